@@ -1,0 +1,123 @@
+#pragma once
+// The controls the window's handlers talk to, with the properties they read and set.
+#include "platform/Canvas.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QRadioButton;
+class QButtonGroup;
+
+/// Radio buttons in a titled box. ItemIndex -1 means none is chosen.
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+
+    int ItemIndex() const { return index_; }
+    /// Chooses an item (-1: none) without calling OnClick.
+    void SetItemIndex(int index);
+    int Count() const { return int(buttons_.size()); }
+    QString ItemCaption(int i) const;
+    void SetItemCaption(int i, const QString& caption);
+    void SetItemEnabled(int i, bool enabled);
+    bool ItemEnabled(int i) const;
+    QRadioButton* Button(int i) const { return buttons_.at(size_t(i)); }
+
+    /// Runs after the operator chose an item.
+    std::function<void()> OnClick;
+
+private:
+    std::vector<QRadioButton*> buttons_;
+    QButtonGroup* group_;
+    int index_ = -1;
+};
+
+/// A grid whose row 0 is the title row (the table's header) and whose data rows are 1..RowCount-1.
+class TStringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    TStringGrid(int colCount, int rowCount, QWidget* parent = nullptr);
+
+    int ColCount() const { return columnCount(); }
+    int RowCount() const { return rowCount() + 1; }
+    QString Cells(int col, int row) const;
+    void SetCells(int col, int row, const QString& text);
+    void SetColumnReadOnly(int col, bool readOnly);
+    void SetColumnAlignment(int col, Qt::Alignment align);
+    /// The selected cell in grid indices (row 0 is the title row, so data rows start at 1).
+    int Col() const { return currentColumn(); }
+    int Row() const { return currentRow() + 1; }
+    void SetCurrent(int col, int row) { setCurrentCell(row - 1, col); }
+
+private:
+    QTableWidgetItem* Item(int col, int row);
+    std::vector<bool> readOnly_;
+    std::vector<Qt::Alignment> align_;
+};
+
+/// A masked date-time field; empty positions read as blanks.
+class TMaskEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TMaskEdit(QWidget* parent = nullptr);
+    /// The text with every empty position a blank: "  /  /       :  " when untouched.
+    QString Text() const;
+    void SetText(const QString& text) { setText(text); }
+    int Tag = 0;
+
+    /// Runs when the field loses the keyboard focus.
+    std::function<void(TMaskEdit*)> OnExit;
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+};
+
+/// A raster shown 1:1 (or scaled into the control when Stretch is on), reporting pointer
+/// positions in raster pixels.
+class TImageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImageView(QWidget* parent = nullptr);
+
+    /// The displayed raster; drawing on its canvas repaints only what changed.
+    TBitmap& Picture() { return picture_; }
+    Canvas& GetCanvas() { return picture_.GetCanvas(); }
+    /// Replaces the picture and sizes the control to it.
+    void SetPicture(const QImage& image);
+    /// Sizes the control and the raster to w x h.
+    void SetPictureSize(int w, int h);
+
+    bool Stretch = false;
+    bool Proportional = false;
+    int Tag = 0;
+
+    std::function<void(int x, int y, Qt::KeyboardModifiers)> OnMouseDown;
+    std::function<void(int x, int y)> OnMouseMove;
+    std::function<void()> OnClick;
+    std::function<void()> OnMouseEnter;
+    std::function<void()> OnMouseLeave;
+
+    /// Raster pixel under a point of the control.
+    QPoint ToRaster(const QPoint& p) const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+private:
+    QRect TargetRect() const;
+    void HookCanvas();
+
+    TBitmap picture_;
+    bool pressed_ = false;
+};

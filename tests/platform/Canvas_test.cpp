@@ -1,0 +1,159 @@
+#include "platform/Canvas.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TBitmap Paper(int w, int h, TColor c = 0xE0F0F8)
+{
+    TBitmap b;
+    b.SetSize(w, h);
+    b.Image().fill(ColorToQRgb(c));
+    return b;
+}
+
+TEST(ColorTest, ByteOrderBothWays)
+{
+    const TColor red = 0x0000FF;
+    EXPECT_EQ(Red(red), 255);
+    EXPECT_EQ(Blue(red), 0);
+    EXPECT_EQ(ColorToQRgb(red), qRgb(255, 0, 0));
+    EXPECT_EQ(QRgbToColor(qRgb(10, 20, 30)), TColor(0x1E140A));
+    EXPECT_EQ(RGBToColor(10, 20, 30), TColor(0x1E140A));
+    for (TColor c : {TColor(0x123456), TColor(0xFFFFFF), TColor(0)}) EXPECT_EQ(QRgbToColor(ColorToQRgb(c)), c);
+}
+
+TEST(CanvasTest, PixelsOutsideReadBlack)
+{
+    TBitmap b = Paper(4, 3, clWhite);
+    const Canvas& c = b.GetCanvas();
+    EXPECT_EQ(c.Pixels(0, 0), clWhite);
+    EXPECT_EQ(c.Pixels(3, 2), clWhite);
+    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {4, 0}, {0, 3}, {100000, 100000}}) EXPECT_EQ(c.Pixels(x, y), 0u);
+}
+
+TEST(CanvasTest, XorLineTwiceRestoresRasterAtAnyWidth)
+{
+    for (int width : {1, 2, 3, 5}) {
+        TBitmap b = Paper(60, 40);
+        for (int i = 0; i < 60; ++i) b.GetCanvas().SetPixel(i, i % 40, 0x102030 * TColor(i % 7));
+        const QImage before = b.Image().copy();
+        Canvas& c = b.GetCanvas();
+        c.Pen = TPen{clRed, width, TPenMode::pmXor};
+        for (int pass = 0; pass < 2; ++pass) {
+            c.MoveTo(3, 5);
+            c.LineTo(50, 33);
+            c.LineTo(10, 38); // a polyline: its shared corner must not cancel
+        }
+        EXPECT_EQ(b.Image(), before) << "width " << width;
+    }
+}
+
+TEST(CanvasTest, LineToLeavesOutItsEndPointAndMovesThePen)
+{
+    TBitmap b = Paper(20, 20, clWhite);
+    Canvas& c = b.GetCanvas();
+    c.Pen = TPen{clBlack, 1, TPenMode::pmCopy};
+    c.MoveTo(2, 5);
+    c.LineTo(10, 5);
+    EXPECT_EQ(c.Pixels(2, 5), clBlack);
+    EXPECT_EQ(c.Pixels(9, 5), clBlack);
+    EXPECT_EQ(c.Pixels(10, 5), clWhite);
+    EXPECT_EQ(c.PenPos(), Point(10, 5));
+}
+
+TEST(CanvasTest, PenAndBrushCarryOverBetweenFigures)
+{
+    TBitmap b = Paper(40, 40, clWhite);
+    Canvas& c = b.GetCanvas();
+    c.Pen = TPen{clBlue, 1, TPenMode::pmCopy};
+    c.Brush = TBrush{clLime, TBrushStyle::bsSolid};
+    c.Rectangle(0, 0, 10, 10);
+    c.Rectangle(20, 20, 30, 30); // same pen and brush as before
+    EXPECT_EQ(c.Pixels(20, 20), clBlue);
+    EXPECT_EQ(c.Pixels(29, 29), clBlue);
+    EXPECT_EQ(c.Pixels(30, 30), clWhite); // right and bottom are exclusive
+    EXPECT_EQ(c.Pixels(25, 25), clLime);
+    c.Brush.Style = TBrushStyle::bsClear;
+    c.Rectangle(5, 20, 15, 30);
+    EXPECT_EQ(c.Pixels(10, 25), clWhite);
+}
+
+TEST(CanvasTest, ArcRunsCounterClockwiseBetweenItsRadialPoints)
+{
+    // Box 10..110: centre (59.5, 59.5). From the ray to the right (0 deg) to the ray up (90 deg),
+    // counter-clockwise: the upper-right quarter only.
+    TBitmap b = Paper(121, 121, clWhite);
+    Canvas& c = b.GetCanvas();
+    c.Pen = TPen{clBlack, 1, TPenMode::pmCopy};
+    c.Arc(10, 10, 110, 110, 110, 59, 59, 10);
+    auto inkNear = [&](int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (c.Pixels(x + dx, y + dy) == clBlack) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkNear(109, 59)); // start
+    EXPECT_TRUE(inkNear(59, 10));  // end
+    EXPECT_TRUE(inkNear(94, 24));  // 45 degrees, on the way
+    EXPECT_FALSE(inkNear(24, 94)); // opposite quarter not drawn
+    EXPECT_FALSE(inkNear(10, 59));
+    EXPECT_FALSE(inkNear(59, 109));
+    // Swapping the radial points draws the other three quarters instead.
+    TBitmap d = Paper(121, 121, clWhite);
+    d.GetCanvas().Arc(10, 10, 110, 110, 59, 10, 110, 59);
+    EXPECT_TRUE(d.GetCanvas().Pixels(10, 59) == clBlack || d.GetCanvas().Pixels(11, 59) == clBlack);
+}
+
+TEST(CanvasTest, DirtyRectanglesCoverWhatChanged)
+{
+    TBitmap b = Paper(200, 100, clWhite);
+    Canvas& c = b.GetCanvas();
+    QRegion dirty;
+    c.OnDirty = [&](const QRect& r) { dirty += r; };
+    const QImage before = b.Image().copy();
+    c.Pen = TPen{clRed, 3, TPenMode::pmCopy};
+    c.MoveTo(10, 10);
+    c.LineTo(40, 30);
+    c.Ellipse(100, 50, 130, 80);
+    c.TextOut(150, 5, QStringLiteral("1010"));
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (b.Image().pixel(x, y) != before.pixel(x, y)) {
+                ASSERT_TRUE(dirty.contains(QPoint(x, y))) << x << "," << y;
+            }
+    EXPECT_LT(dirty.boundingRect().width() * dirty.boundingRect().height(), 200 * 100);
+    EXPECT_FALSE(dirty.contains(QPoint(70, 90)));
+}
+
+TEST(CanvasTest, CopyRectCopiesExactlyAndClipsAtTheEdges)
+{
+    TBitmap src = Paper(50, 50, clWhite);
+    for (int i = 0; i < 50; ++i) src.GetCanvas().SetPixel(i, 49 - i, RGBToColor(i, 2 * i, 3 * i));
+    TBitmap dst = Paper(50, 50, clBlack);
+    dst.GetCanvas().CopyRect(Rect(0, 0, 50, 50), src.GetCanvas(), Rect(0, 0, 50, 50));
+    EXPECT_EQ(dst.Image(), src.Image());
+    TBitmap patch = Paper(32, 32, clBlack);
+    patch.GetCanvas().CopyRect(Rect(0, 0, 32, 32), src.GetCanvas(), Rect(40, 40, 72, 72)); // partly outside
+    EXPECT_EQ(patch.GetCanvas().Pixels(0, 9), src.GetCanvas().Pixels(40, 49));
+    EXPECT_EQ(patch.GetCanvas().Pixels(20, 20), clBlack);
+}
+
+TEST(CanvasTest, TextExtentMatchesWhatTextOutCovers)
+{
+    TBitmap b = Paper(200, 60, clWhite);
+    Canvas& c = b.GetCanvas();
+    c.Brush = TBrush{clLime, TBrushStyle::bsSolid};
+    const QSize e = c.TextExtent(QStringLiteral("1010.5"));
+    ASSERT_GT(e.width(), 0);
+    ASSERT_GT(e.height(), 0);
+    c.TextOut(10, 10, QStringLiteral("1010.5"));
+    EXPECT_NE(c.Pixels(10, 10), clWhite);
+    EXPECT_NE(c.Pixels(10 + e.width() - 1, 10 + e.height() - 1), clWhite);
+    EXPECT_EQ(c.Pixels(10 + e.width(), 10), clWhite);
+    EXPECT_EQ(c.Pixels(10, 10 + e.height()), clWhite);
+}
+
+} // namespace
