@@ -1,19 +1,19 @@
 #include "platform/ImageLimits.h"
+#include "shell/uVellum.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 #include <clocale>
 
 int main(int argc, char** argv)
 {
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
-    // Qt set the C locale from the desktop; file numbers must keep their point.
+    // Qt set the C locale from the desktop; numbers in files must keep their point.
     std::setlocale(LC_NUMERIC, "C");
     ConfigureImageAllocationLimit();
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Tracewise"));
-    w.resize(1170, 703);
-    w.show();
+    TForm1 form;
+    if (form.StartupFailed()) return 1;
+    form.show();
     return app.exec();
 }

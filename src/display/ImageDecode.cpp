@@ -1,0 +1,103 @@
+#include "display/ImageDecode.h"
+
+#include "platform/ImageLimits.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+QString CheckDecodedSize(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid()) return {};
+    const double mb = double(size.width()) * double(size.height()) * 4.0 / (1024.0 * 1024.0);
+    if (mb <= kImageAllocationLimitMB) return {};
+    return QStringLiteral("The image %1 is %2 x %3 pixels (%4 MB decoded); the largest image this program opens "
+                          "is %5 MB decoded.")
+        .arg(QFileInfo(path).fileName())
+        .arg(size.width())
+        .arg(size.height())
+        .arg(qint64(mb + 0.5))
+        .arg(kImageAllocationLimitMB);
+}
+
+namespace {
+
+// Qt's JPEG reader reports a damaged file only as a warning and returns the part it could
+// read (the rest grey); the warning is the decoder's error, so it is caught and turned into one.
+QStringList* g_decoderWarnings = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+void CatchDecoderWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const bool fromDecoder = context.category && QByteArray(context.category).startsWith("qt.gui.imageio");
+    if (g_decoderWarnings && type == QtWarningMsg && fromDecoder) {
+        g_decoderWarnings->append(message);
+        return;
+    }
+    if (g_previousHandler) g_previousHandler(type, context, message);
+}
+
+class DecoderWarningScope {
+public:
+    explicit DecoderWarningScope(QStringList* sink)
+    {
+        g_decoderWarnings = sink;
+        g_previousHandler = qInstallMessageHandler(CatchDecoderWarnings);
+    }
+    ~DecoderWarningScope()
+    {
+        qInstallMessageHandler(g_previousHandler);
+        g_decoderWarnings = nullptr;
+    }
+};
+
+} // namespace
+
+bool DecodeImageFile(const QString& path, QImage& out, QString& error)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        error = QStringLiteral("%1 is a folder, not an image file.").arg(path);
+        return false;
+    }
+    if (QString tooBig = CheckDecodedSize(path); !tooBig.isEmpty()) {
+        error = tooBig;
+        return false;
+    }
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    QImage img;
+    QStringList warnings;
+    bool ok = false;
+    {
+        DecoderWarningScope scope(&warnings);
+        ok = reader.read(&img) && !img.isNull();
+    }
+    if (!ok) {
+        error = QStringLiteral("Cannot read the image %1: %2").arg(info.fileName(), reader.errorString());
+        return false;
+    }
+    if (!warnings.isEmpty()) {
+        error = QStringLiteral("Cannot read the image %1: %2").arg(info.fileName(), warnings.join(QLatin1Char('\n')));
+        return false;
+    }
+    if (img.format() != QImage::Format_RGB32) {
+        // Transparent pixels are shown as if on white paper.
+        if (img.hasAlphaChannel()) {
+            QImage flat(img.size(), QImage::Format_RGB32);
+            flat.fill(Qt::white);
+            QPainter(&flat).drawImage(0, 0, img);
+            img = std::move(flat);
+        } else {
+            img = img.convertToFormat(QImage::Format_RGB32);
+        }
+        if (img.isNull()) {
+            error = QStringLiteral("Cannot read the image %1: not enough memory to convert it.").arg(info.fileName());
+            return false;
+        }
+    }
+    out = std::move(img);
+    return true;
+}

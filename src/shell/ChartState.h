@@ -1,0 +1,136 @@
+#pragma once
+// The working state of the one chart being digitised. A plain record owned by the main
+// window; every handler reads and writes its fields directly.
+#include "platform/Canvas.h"
+#include "platform/DateTime.h"
+#include "platform/TColor.h"
+#include "platform/Types.h"
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+/// What lies under a calibration cross marker and the row's value labels, so that a
+/// re-picked intersection can be undrawn.
+struct TBitMapSaved {
+    std::unique_ptr<TBitmap> MarkPatch;       // 32 x 32
+    std::unique_ptr<TBitmap> LeftLabelPatch;  // under the value label at the left
+    std::unique_ptr<TBitmap> RightLabelPatch; // under the value label at the right
+    bool Saved = false;
+    int X = 0, Y = 0;
+    int LabelWidth = 0, LabelHeight = 0;
+    TRect LabelPatchRect;
+    TRect LeftLabelRect;
+    TRect RightLabelRect;
+};
+
+/// One pluviogram siphon drop found on a hand trace.
+struct TSpikes {
+    int X = 0;
+    float Amount = 0;
+};
+
+/// The four named colours as blue, green, red, alpha bytes: red, green, blue, black.
+struct TColorTableEntry {
+    unsigned char B = 0, G = 0, R = 0, A = 0;
+    TColor ToColor() const { return RGBToColor(R, G, B); }
+};
+
+struct TChartState {
+    // Image and display
+    QString ImageFileName;
+    QImage SourceImage; // as decoded, never rotated
+    TBitmap BareImage;  // the display without overlays
+    bool ImageLoaded = false;
+    int RotationAngle = 0;
+    int MouseX = 0, MouseY = 0;
+    bool CtrlDown = false;
+
+    // Colours
+    std::array<TColorTableEntry, 4> ColorTable{};
+    std::array<TColor, 4> MarkColors{};
+    TColor BackColor = 0;
+    TColor GridColor = 0;
+    TColor LineChoiceColor = 0;
+    TColor TraceColor = 0;
+    int ColorPickTarget = 0;
+    bool ColorsReady = false;
+
+    // Calibration grid
+    int GridPointCount = 0;
+    std::vector<int> GridLeftX, GridLeftY, GridRightX, GridRightY;
+    std::vector<float> GridValues;
+    std::vector<TBitMapSaved> LeftMarks, RightMarks;
+    bool PickLeft = false, PickRight = false;
+    bool GridCellSelected = false;
+    int SelCol = 0, SelRow = 0;
+    bool SkipEditCheck = false;
+    bool GridComplete = false;
+
+    // Time axis and mappings
+    TDateTime LeftTime = 0, RightTime = 0, StartTime = 0, EndTime = 0;
+    double SpanMinutes = 0;
+    double SpanPixels = 0;
+    double MinutesPerPixel = 0;
+    double PixelsPerMinute = 0;
+    float ValueC0 = 0, ValueCX = 0, ValueCY = 0;
+    float TimeC0 = 0, TimeCX = 0, TimeCY = 0;
+    int RegObsCount = 0, RegVarCount = 0;
+    bool RegConstTerm = false;
+    std::vector<double> SplineX, SplineY, SplineD2;
+    int SplineCount = 0;
+    bool SplineReady = false;
+    float SlantDX = 0, SlantDY = 0, SlantX0 = 0;
+    float TimeCentreX = 0;
+
+    // Series
+    int DataCount = 0;
+    std::vector<TPoint> DataPoints;
+    std::vector<TDateTime> DataTimes;
+    std::vector<float> DataValues;
+    int IntervalMinutes = 0;
+    int SpikeCount = 0;
+    std::vector<TSpikes> Spikes;
+    float SiphonOffset = 0;
+    bool DataSaved = false;
+    bool TimeReadout = false;
+    bool SeriesRecalc = false;
+
+    // Automatic trace
+    int StartX = 0, StartY = 0;
+    int EndX = 0;
+    int SearchX = 0, SearchY = 0;
+    int FollowMode = 0;
+    TDateTime TraceTime = 0;
+    TDateTime NextTime = 0;
+    std::array<int, 21> TrailX{}, TrailY{}; // 1..20
+    int TrailCount = 0;
+    bool FirstPass = false;
+    bool ScanArmed = false;
+    bool ScanCancel = false;
+
+    // Hand trace
+    int HandCount = 0;
+    std::vector<TPoint> HandPoints;
+    bool HandTracing = false;
+    bool HandTraceFirst = false;
+    TPoint LastHandPoint;
+    TPoint RubberEnd;
+    TColor HandPenColor = 0;
+    int LastClickX = 0, LastClickY = 0;
+    bool HandPointEdit = false;
+    TPoint PrevPoint, NextPoint;
+    int NeighbourCase = 0;
+
+    // Editing
+    bool MovePoint = false;
+    int MovePointStage = 0;
+    int SelectedIdx = 0;
+    bool EditMode = false;
+    bool EditRescan = false;
+    int EditFirstIdx = 0, EditLastIdx = 0;
+    bool EditFirstSet = false, EditLastSet = false, EditStartSet = false;
+};

@@ -1,0 +1,234 @@
+#pragma once
+// The main window: its controls, their bindings, start-up and shut-down. Handlers are
+// declared here and defined in the handler file of their subsystem.
+#include "platform/Dialogs.h"
+#include "platform/Widgets.h"
+#include "shell/ChartState.h"
+
+#include <QFile>
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QToolButton;
+class TTimeIntervalFrm;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    /// Builds the window and runs FormCreate. `dialogs` answers every question the window
+    /// asks (QtDialogs when null). When the diagnostic file cannot be created the window
+    /// reports the error and StartupFailed() is true: the program must not start.
+    explicit TForm1(DialogService* dialogs = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    bool StartupFailed() const { return startupFailed_; }
+    DialogService& Dialogs() { return *dialogs_; }
+
+    TChartState State;
+
+    // ---- controls (objectName = member name) ----
+    TImageView* Image3;
+    QFrame* TimePanel;
+    QLabel* DateTimeValueLbl;
+    QScrollArea* ScrollBox1;
+    TImageView* Image1;
+
+    QFrame* Panel1;
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    TRadioGroup* ChartTypeRG;
+    TRadioGroup* LineColorRG;
+    TRadioGroup* MarksColorRG;
+    TRadioGroup* SpikeValueRG;
+    QPushButton* LoadImgBtn;
+    QPushButton* ExitBtn;
+    QLabel* Label29;
+
+    QFrame* Panel2;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    TMaskEdit* MaskEdit1;
+    TMaskEdit* MaskEdit2;
+    TMaskEdit* MaskEdit3;
+    TMaskEdit* MaskEdit4;
+    QLabel* Label6;
+    QPushButton* DoneDatesBtn;
+    TImageView* BGColorImage;
+    TImageView* GridColorImage;
+    TImageView* LineColorImage;
+    QLabel* Label8;
+
+    QFrame* Panel3;
+    TStringGrid* StringGrid1;
+    QPushButton* ClearGridBtn;
+    QPushButton* DoneGridBtn;
+    QPushButton* ScanBtn;
+    QProgressBar* ProgressBar1;
+    QLabel* Label7;
+    QLabel* Label14;
+    QCheckBox* SmartTraceCB;
+    QLabel* Label26;
+
+    QFrame* EditPanel;
+    TRadioGroup* EditRG;
+    QPushButton* CancelBtn;
+    QPushButton* DoneBtn;
+
+    QFrame* ActionMsgPanel;
+    QLabel* BlinkerLbl;
+    QPushButton* UndoBtn;
+    QPushButton* EndTraceBtn;
+    QPushButton* CancelTraceBtn;
+    QPushButton* ScanCancelBtn;
+    QPushButton* CancelPtBtn;
+
+    QPushButton* EditHandTraceBtn;
+    QToolButton* ScrollLeftBtn;
+    QToolButton* ScrollRightBtn1;
+    QPushButton* LoadSavedBtn;
+    QPushButton* Button1;
+
+    QFrame* DataViewPanel;
+    TStringGrid* StringGrid2;
+    QLabel* GridName;
+    QPushButton* BitBtn1;
+
+    QMenu* FileMI;
+    QAction* LoadMI;
+    QAction* NextImageMI;
+    QAction* SetupMI;
+    QAction* ApproveMI;
+    QAction* ExitMI;
+    QMenu* EditMI;
+    QAction* TraceByHandMI;
+    QAction* EditHandTracePointMI;
+    QAction* EditSinglePointMI;
+    QAction* EditMultiplePointsMI;
+    QMenu* ViewMI;
+    QAction* RotateLeftMI;
+    QAction* RotateRightMI;
+    QAction* ZoomOutMI;
+    QAction* ZoomInMI;
+    QAction* BareImgMI;
+    QAction* ShowHandTraceMI;
+    QAction* ShowControlPointsMI;
+    QAction* ShowDataPointsMI;
+    QMenu* GridOverlayMI;
+    QAction* GridOverlayVisibleMI;
+    QAction* GridSettingsMI;
+    QAction* ReDisplayImageMI;
+    QAction* ShowSpreadsheetOutputMI;
+
+    QTimer* Timer1;
+    TOpenPictureDialog OpenPictureDialog1;
+    TOpenDialog OpenDialog1;
+    TSaveDialog SaveDialog1;
+    TTimeIntervalFrm* TimeIntervalFrm;
+
+    /// Appends one line (a line end is added) to "DummyFile.txt".
+    void WriteDiagnostic(const std::string& line);
+
+    // ---- start-up and shut-down ----
+    void FormCreate();
+    void FormActivate();
+    void FormDestroy();
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void ExitBtnClick();
+    void ExitMIClick();
+
+    // ---- click dispatcher and pointer readout ----
+    void Image1Click();
+    void Image1MouseDown(int x, int y, Qt::KeyboardModifiers shift);
+    void Image1MouseMove(int x, int y);
+    void Image1MouseEnter();
+    void Image1MouseLeave();
+
+    // ---- image loading, rotation, display ----
+    void LoadImgBtnClick();
+    void LoadMIClick();
+    /// Decodes OpenPictureDialog1.FileName into the rasters; false (after the error dialog) when it cannot.
+    bool LoadChartImage();
+    void ClearCalibration();
+    void ClearGridBtnClick();
+    void RotateLeftMIClick();
+    void RotateRightMIClick();
+    void ZoomOutMIClick();
+    void ScrollLeftBtnClick();
+    void ScrollRightBtn1Click();
+    void Timer1Timer();
+    void ReDisplayImageMIClick();
+    void BareImgMIClick();
+    void ShowHandTraceMIClick();
+    void ShowControlPointsMIClick();
+    void ShowDataPointsMIClick();
+    void GridOverlayVisibleMIClick();
+    void GridSettingsMIClick();
+    void BGColorImageClick(TImageView* swatch);
+    void LineColorRGClick();
+    void ChartTypeRGClick();
+    /// White (or `color`) with a black frame: what a swatch shows.
+    void PaintSwatch(TImageView* swatch, TColor color);
+
+    // ---- calibration ----
+    void LeftDateTimeEdtExit(TMaskEdit* field);
+    void DoneDatesBtnClick();
+    void StringGrid1Click();
+    void StringGrid1EditingDone();
+    void StringGrid1KeyDown(int key, Qt::KeyboardModifiers shift);
+    void StringGrid1MouseDown(int x, int y, Qt::KeyboardModifiers shift);
+    void DoneGridBtnClick();
+
+    // ---- trace capture ----
+    void ScanBtnClick();
+    void ScanCancelBtnClick();
+    void TraceByHandMIClick();
+    void EditHandTracePointMIClick();
+    void EditHandTraceBtnClick();
+    void UndoBtnClick();
+    void EndTraceBtnClick();
+    void CancelTraceBtnClick();
+    void CancelPtBtnClick();
+
+    // ---- data series ----
+    void EditSinglePointMIClick();
+    void EditBtnClick();
+    void EditRGClick();
+    void CancelBtnClick();
+    void DoneBtnClick();
+
+    // ---- persistence and output ----
+    void ApproveBtnClick();
+    void LoadSavedBtnClick();
+    void NextImageMIClick();
+    void ShowSpreadsheetOutputMIClick();
+    void Button1Click();
+    void BitBtn1Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void BuildLayout();
+    void BuildMenu();
+    void BindEvents();
+
+    std::unique_ptr<DialogService> ownDialogs_;
+    DialogService* dialogs_;
+    QFile dummyFile_;
+    bool startupFailed_ = false;
+    bool activated_ = false;
+};

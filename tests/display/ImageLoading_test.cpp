@@ -1,0 +1,266 @@
+// Loading a scan: formats, bad files, the calibration it clears and the colours it keeps.
+#include "FormFixture.h"
+#include "platform/ImageLimits.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+using ImageLoadingTest = FormTest;
+
+// A 3 x 2 GIF (Qt reads GIF but does not write it): palette white, black, red, blue.
+const unsigned char kTinyGif[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0x81, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00,
+    0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0x00,
+    0x00, 0x02, 0x03, 0x84, 0x1C, 0x05, 0x00, 0x3B};
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A partial calibration as the grid would hold it after two typed rows and one pick.
+void FakeCalibration(TForm1& form)
+{
+    TChartState& s = form.State;
+    s.GridPointCount = 2;
+    s.GridValues = {1000.0f, 1010.0f};
+    s.GridLeftX = {120, 121};
+    s.GridLeftY = {345, 300};
+    s.GridRightX = {130, 0};
+    s.GridRightY = {338, 0};
+    s.LeftMarks.resize(2);
+    s.RightMarks.resize(2);
+    s.LeftMarks[0].MarkPatch = std::make_unique<TBitmap>();
+    form.StringGrid1->SetCells(1, 1, QStringLiteral("1000"));
+    form.StringGrid1->SetCells(1, 2, QStringLiteral("1010"));
+    form.StringGrid1->SetCells(2, 1, QStringLiteral("done!"));
+    form.StringGrid1->SetCells(3, 1, QStringLiteral("done!"));
+}
+
+void ExpectCalibrationCleared(TForm1& form)
+{
+    const TChartState& s = form.State;
+    EXPECT_EQ(s.GridPointCount, 0);
+    EXPECT_EQ(s.GridValues.size(), 1u);
+    EXPECT_EQ(s.GridLeftX.size(), 1u);
+    EXPECT_EQ(s.GridRightY.size(), 1u);
+    EXPECT_EQ(s.LeftMarks.size(), 1u);
+    EXPECT_EQ(s.LeftMarks[0].MarkPatch, nullptr);
+    for (int r = 1; r <= 12; ++r) {
+        EXPECT_EQ(form.StringGrid1->Cells(1, r), QString());
+        EXPECT_EQ(form.StringGrid1->Cells(2, r), QStringLiteral("?"));
+        EXPECT_EQ(form.StringGrid1->Cells(3, r), QStringLiteral("?"));
+    }
+}
+
+TEST_F(ImageLoadingTest, EveryCommonFormatLoadsPixelForPixel)
+{
+    const QImage picture = TestPicture(40, 30);
+    QStringList files = {WriteImage(picture, QStringLiteral("chart.bmp")), WriteImage(picture, QStringLiteral("chart.png")),
+                         WriteImage(picture, QStringLiteral("chart.tif")), WriteImage(picture, QStringLiteral("chart.jpg"), 100)};
+    for (const QString& f : files) {
+        SCOPED_TRACE(f.toStdString());
+        const bool lossy = f.endsWith(QStringLiteral(".jpg"));
+        LoadImage(f);
+        ASSERT_TRUE(S().ImageLoaded);
+        EXPECT_EQ(S().SourceImage.size(), QSize(40, 30));
+        EXPECT_EQ(form->Image1->size(), QSize(40, 30));
+        const Canvas& display = form->Image1->GetCanvas();
+        // JPEG blurs colour edges: there only uniform paper is compared.
+        const QList<QPoint> points = lossy ? QList<QPoint>{QPoint(35, 5), QPoint(4, 26)}
+                                           : QList<QPoint>{QPoint(0, 0), QPoint(20, 15), QPoint(12, 9), QPoint(39, 0)};
+        for (QPoint p : points) {
+            const TColor want = QRgbToColor(picture.pixel(p));
+            const TColor got = display.Pixels(p.x(), p.y());
+            if (lossy) {
+                EXPECT_NEAR(Red(got), Red(want), 12);
+                EXPECT_NEAR(Green(got), Green(want), 12);
+                EXPECT_NEAR(Blue(got), Blue(want), 12);
+            } else {
+                EXPECT_EQ(got, want) << p.x() << "," << p.y();
+            }
+            EXPECT_EQ(S().BareImage.GetCanvas().Pixels(p.x(), p.y()), got);
+        }
+    }
+    const QString gif = Path(QStringLiteral("tiny.gif"));
+    WriteBytes(gif, QByteArray(reinterpret_cast<const char*>(kTinyGif), sizeof kTinyGif));
+    LoadImage(gif);
+    EXPECT_EQ(S().SourceImage.size(), QSize(3, 2));
+    EXPECT_EQ(S().SourceImage.format(), QImage::Format_RGB32);
+}
+
+TEST_F(ImageLoadingTest, LoadSetsTheWindowUpForTheNextSteps)
+{
+    LoadImage(WriteImage(TestPicture(64, 48), QStringLiteral("Station 12.png")));
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("Station 12.png"));
+    EXPECT_EQ(S().ImageFileName, Path(QStringLiteral("Station 12.png")));
+    EXPECT_EQ(S().RotationAngle, 0);
+    for (QAction* a : {form->RotateLeftMI, form->RotateRightMI, form->TraceByHandMI, form->ShowHandTraceMI,
+                       form->ReDisplayImageMI, form->NextImageMI})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(form->Panel2->isEnabled());
+    EXPECT_FALSE(form->Panel3->isEnabled());
+    EXPECT_FALSE(form->StringGrid1->isEnabled());
+    EXPECT_FALSE(form->DoneDatesBtn->isEnabled());
+    EXPECT_FALSE(S().ColorsReady);
+    EXPECT_FALSE(form->Image1->Stretch);
+}
+
+TEST_F(ImageLoadingTest, CancelledDialogChangesNothing)
+{
+    S().RotationAngle = 90;
+    FakeCalibration(*form);
+    dialogs->ExpectFile(std::nullopt);
+    form->LoadImgBtnClick();
+    EXPECT_EQ(S().RotationAngle, 90);
+    EXPECT_EQ(S().GridPointCount, 2);
+    EXPECT_FALSE(S().ImageLoaded);
+}
+
+TEST_F(ImageLoadingTest, LargeImageKeepsFullSizeWithScrollBars)
+{
+    LoadImage(WriteImage(TestPicture(2500, 900), QStringLiteral("wide.png")));
+    EXPECT_EQ(form->Image1->size(), QSize(2500, 900));
+    EXPECT_FALSE(form->Image1->Stretch);
+    QCoreApplication::processEvents();
+    EXPECT_GT(form->ScrollBox1->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(form->ScrollBox1->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(ImageLoadingTest, SecondLoadClearsCalibrationWithoutAskingAndKeepsSampledColours)
+{
+    LoadImage(WriteImage(TestPicture(40, 30), QStringLiteral("first.png")));
+    S().BackColor = 0x00E0F0F8;
+    S().GridColor = 0x00808080;
+    S().TraceColor = 0x000000C0;
+    S().ColorsReady = true;
+    form->PaintSwatch(form->BGColorImage, S().BackColor);
+    form->DoneDatesBtn->setEnabled(true);
+    FakeCalibration(*form);
+    S().RotationAngle = 90;
+
+    LoadImage(WriteImage(TestPicture(50, 20), QStringLiteral("second.png"))); // no "Really clear?"
+    ExpectCalibrationCleared(*form);
+    EXPECT_EQ(S().RotationAngle, 0);
+    EXPECT_EQ(S().BackColor, 0x00E0F0F8u);
+    EXPECT_EQ(S().GridColor, 0x00808080u);
+    EXPECT_EQ(S().TraceColor, 0x000000C0u);
+    EXPECT_FALSE(S().ColorsReady);
+    EXPECT_FALSE(form->DoneDatesBtn->isEnabled());
+    EXPECT_EQ(form->BGColorImage->GetCanvas().Pixels(7, 7), clWhite);
+    EXPECT_EQ(S().SourceImage.size(), QSize(50, 20));
+}
+
+TEST_F(ImageLoadingTest, ClearAsksAndNoKeepsTheGrid)
+{
+    FakeCalibration(*form);
+    dialogs->ExpectMessage(QStringLiteral("Really clear?"), mrNo);
+    form->ClearGridBtnClick();
+    EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(S().GridPointCount, 2);
+    EXPECT_EQ(form->StringGrid1->Cells(1, 2), QStringLiteral("1010"));
+    EXPECT_EQ(form->StringGrid1->Cells(2, 1), QStringLiteral("done!"));
+
+    dialogs->ExpectMessage(QStringLiteral("Really clear?"), mrYes);
+    form->ClearGridBtnClick();
+    ExpectCalibrationCleared(*form);
+}
+
+TEST_F(ImageLoadingTest, UndecodableFileShowsTheErrorAndKeepsThePreviousRasters)
+{
+    const QString good = WriteImage(TestPicture(40, 30), QStringLiteral("good.png"));
+    QByteArray jpeg;
+    {
+        QFile f(WriteImage(TestPicture(300, 200), QStringLiteral("whole.jpg")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        jpeg = f.readAll();
+    }
+    struct Case {
+        const char* name;
+        QByteArray bytes; // empty name of a folder when isFolder
+        bool isFolder;
+    } cases[] = {
+        {"empty.jpg", QByteArray(), false},
+        {"truncated.jpg", jpeg.left(jpeg.size() / 3), false},
+        {"notes.jpg", QByteArray("Station notes, not a picture.\n"), false},
+        {"folder.jpg", QByteArray(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadImage(good);
+        const QImage before = form->Image1->Picture().Image().copy();
+        FakeCalibration(*form);
+        S().RotationAngle = 270;
+        const QString bad = Path(QString::fromLatin1(c.name));
+        if (c.isFolder)
+            ASSERT_TRUE(QDir().mkdir(bad));
+        else
+            WriteBytes(bad, c.bytes);
+
+        dialogs->ExpectFile(bad);
+        dialogs->ExpectMessage(QString()); // the decoder's own words
+        form->LoadImgBtnClick();
+        EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtError);
+        EXPECT_FALSE(dialogs->Shown.last().isEmpty());
+        // The steps before the decode stay done...
+        EXPECT_EQ(S().RotationAngle, 0);
+        ExpectCalibrationCleared(*form);
+        EXPECT_EQ(S().ImageFileName, bad);
+        // ...and nothing after it happened.
+        EXPECT_EQ(form->Image1->Picture().Image(), before);
+        EXPECT_EQ(S().SourceImage.size(), QSize(40, 30));
+        EXPECT_EQ(S().BareImage.Width(), 40);
+        EXPECT_EQ(form->Edit1->text(), QStringLiteral("good.png"));
+    }
+}
+
+TEST_F(ImageLoadingTest, ImageBeyondTheAllocationBoundIsRefusedBeforeAnythingChanges)
+{
+    // A PNG whose header announces 20,000 x 20,000 pixels: 1.5 GB decoded, beyond the bound.
+    auto put32 = [](QByteArray& b, quint32 v) {
+        for (int i = 3; i >= 0; --i) b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    auto chunk = [&](QByteArray& png, const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type) + data;
+        quint32 crc = 0xFFFFFFFFu;
+        for (char ch : body) {
+            crc ^= quint8(ch);
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        put32(png, quint32(data.size()));
+        png.append(body);
+        put32(png, ~crc);
+    };
+    QByteArray header;
+    put32(header, 20000);
+    put32(header, 20000);
+    header.append("\x08\x02\x00\x00\x00", 5);
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    chunk(png, "IEND", QByteArray());
+    const QString huge = Path(QStringLiteral("huge.png"));
+    WriteBytes(huge, png);
+
+    LoadImage(WriteImage(TestPicture(40, 30), QStringLiteral("good.png")));
+    FakeCalibration(*form);
+    S().RotationAngle = 90;
+    dialogs->ExpectFile(huge);
+    dialogs->ExpectMessagePrefix(QStringLiteral("The image huge.png is 20000 x 20000 pixels (1526 MB decoded)"));
+    form->LoadImgBtnClick();
+    EXPECT_TRUE(dialogs->Shown.last().contains(QString::number(kImageAllocationLimitMB) + QStringLiteral(" MB")));
+    EXPECT_EQ(S().RotationAngle, 90);
+    EXPECT_EQ(S().GridPointCount, 2);
+    EXPECT_EQ(S().ImageFileName, Path(QStringLiteral("good.png")));
+    EXPECT_EQ(S().SourceImage.size(), QSize(40, 30));
+}
+
+} // namespace
