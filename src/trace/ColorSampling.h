@@ -1,0 +1,26 @@
+#pragma once
+// Turning a click on the chart into a colour or onto the ink. Points outside the raster
+// read as black, so windows reaching past an edge count them as black pixels.
+#include "platform/Canvas.h"
+#include "platform/TColor.h"
+#include "platform/Types.h"
+
+#include <QString>
+
+#include <functional>
+
+/// Mean colour of the 11 x 11 window around (x, y), each channel truncated.
+TColor SampleMeanColor(const Canvas& canvas, int x, int y);
+
+/// The colour of the pixel least like `backColor` in the 21 x 21 window around (x, y);
+/// among equally unlike pixels the first column-wise (smallest x, then smallest y).
+TColor SampleInkColor(const Canvas& canvas, TColor backColor, int x, int y);
+
+/// Snaps a click to the ink centre in the 16 x 16 window x-8..x+7, y-8..y+7: the mean of
+/// the most ink-like row of each column and of the most ink-like column of each row,
+/// halves to even. Sets the canvas pen to black, width 1; writes the distances of the
+/// window (one line per column) and the centre to `csvPath`; then calls
+/// `repaintSwatches` (may be empty) to redraw the paper and grid colour swatches.
+TPoint FindInkCenter(Canvas& canvas, TColor backColor, int x, int y,
+                     const QString& csvPath = QStringLiteral("pixels.csv"),
+                     const std::function<void()>& repaintSwatches = {});
