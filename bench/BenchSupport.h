@@ -1,0 +1,15 @@
+#pragma once
+// Fixtures shared by the benchmarks: the large chart the performance budgets are stated for.
+#include "SyntheticChart.h"
+
+#include <QString>
+
+/// A 12,000 x 5,000 barogram: a large scan, drawn with the default chart's geometry.
+SyntheticChartOptions LargeBarogramOptions();
+
+/// Path of its JPEG (quality 90), rendered once per process into a temporary folder that is
+/// removed at exit. The first call takes a few seconds; call it before timing.
+const QString& LargeBarogramJpegPath();
+
+/// The same chart's truth; its Image is left empty so that no benchmark pays for a resident copy.
+const SyntheticChart& LargeBarogramTruth();
