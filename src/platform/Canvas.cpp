@@ -5,6 +5,8 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <climits>
+#include <memory>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -151,27 +153,174 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2)
     Dirty(QRect(x1 - m, y1 - m, x2 - x1 + 2 * m, y2 - y1 + 2 * m));
 }
 
+namespace {
+
+// The pixels of one arc shape as spans per row, relative to its box's top-left corner.
+// Arcs that differ only by a translation share one shape.
+struct ArcShape {
+    int Top = 0; // first row, relative to the box top
+    std::vector<std::vector<std::pair<int, int>>> Rows; // inclusive x spans
+    QRect Bounds; // relative to the box top-left
+};
+
+struct ArcKey {
+    int W, H, SX, SY, EX, EY, Pen;
+    bool operator==(const ArcKey&) const = default;
+};
+
+void AddSpan(std::vector<std::pair<int, int>>& row, int a, int b)
+{
+    if (a > b) std::swap(a, b);
+    row.emplace_back(a, b);
+}
+
+void MergeSpans(std::vector<std::pair<int, int>>& row)
+{
+    std::sort(row.begin(), row.end());
+    size_t out = 0;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (out > 0 && row[i].first <= row[out - 1].second + 1)
+            row[out - 1].second = std::max(row[out - 1].second, row[i].second);
+        else
+            row[out++] = row[i];
+    }
+    row.resize(out);
+}
+
+// Rasterises the outline of the ellipse inscribed in a w x h box (right and bottom exclusive)
+// one pixel thick, keeps the part counter-clockwise from the start ray to the end ray, then
+// widens it to the pen: a square of `pen` pixels around every kept pixel.
+ArcShape BuildArcShape(const ArcKey& k)
+{
+    const double cx = (k.W - 1) / 2.0, cy = (k.H - 1) / 2.0;
+    const double rx = cx, ry = cy;
+    const double a0 = std::atan2(-(k.SY - cy), k.SX - cx);
+    const double a1 = std::atan2(-(k.EY - cy), k.EX - cx);
+    double span = a1 - a0;
+    while (span <= 0) span += 2 * M_PI;
+    auto kept = [&](int px, int py) {
+        double a = std::atan2(-(py - cy), px - cx) - a0;
+        while (a < 0) a += 2 * M_PI;
+        while (a >= 2 * M_PI) a -= 2 * M_PI;
+        return a <= span + 1e-12;
+    };
+    auto halfWidth = [&](double y) {
+        if (ry <= 0) return rx;
+        const double u = (y - cy) / ry;
+        return u * u >= 1 ? 0.0 : rx * std::sqrt(1 - u * u);
+    };
+
+    std::vector<std::vector<std::pair<int, int>>> thin(size_t(k.H));
+    for (int y = 0; y < k.H; ++y) {
+        // The band of this pixel row, clipped to the ellipse's height.
+        const double lo = std::max(y - 0.5, cy - ry), hi = std::min(y + 0.5, cy + ry);
+        if (lo > hi) continue;
+        const double nearCentre = std::clamp(cy, lo, hi);
+        const double far = std::fabs(lo - cy) > std::fabs(hi - cy) ? lo : hi;
+        const double dMax = halfWidth(nearCentre), dMin = halfWidth(far);
+        const int l0 = int(std::llrint(cx - dMax)), l1 = int(std::llrint(cx - dMin));
+        const int r0 = int(std::llrint(cx + dMin)), r1 = int(std::llrint(cx + dMax));
+        auto keep = [&](int a, int b) {
+            int runStart = INT_MIN;
+            for (int x = a; x <= b + 1; ++x) {
+                const bool in = x <= b && kept(x, y);
+                if (in && runStart == INT_MIN) runStart = x;
+                if (!in && runStart != INT_MIN) {
+                    AddSpan(thin[size_t(y)], runStart, x - 1);
+                    runStart = INT_MIN;
+                }
+            }
+        };
+        if (l1 >= r0 - 1) {
+            keep(l0, r1);
+        } else {
+            keep(l0, l1);
+            keep(r0, r1);
+        }
+    }
+
+    const int pen = std::max(1, k.Pen);
+    const int before = (pen - 1) / 2, after = pen - 1 - before;
+    ArcShape shape;
+    shape.Top = -before;
+    shape.Rows.resize(size_t(k.H + pen - 1));
+    for (int y = 0; y < k.H; ++y)
+        for (const auto& [a, b] : thin[size_t(y)])
+            for (int oy = -before; oy <= after; ++oy)
+                shape.Rows[size_t(y + oy - shape.Top)].emplace_back(a - before, b + after);
+    int minX = INT_MAX, maxX = INT_MIN, minY = INT_MAX, maxY = INT_MIN;
+    for (size_t r = 0; r < shape.Rows.size(); ++r) {
+        auto& row = shape.Rows[r];
+        if (row.empty()) continue;
+        MergeSpans(row);
+        minX = std::min(minX, row.front().first);
+        maxX = std::max(maxX, row.back().second);
+        minY = std::min(minY, int(r) + shape.Top);
+        maxY = std::max(maxY, int(r) + shape.Top);
+    }
+    if (minX <= maxX) shape.Bounds = QRect(QPoint(minX, minY), QPoint(maxX, maxY));
+    return shape;
+}
+
+// Shapes are kept while they are reused: the time lines of one chart are a handful of shapes.
+const ArcShape& CachedArcShape(const ArcKey& key)
+{
+    static std::vector<std::pair<ArcKey, std::shared_ptr<ArcShape>>> cache;
+    for (auto& [k, shape] : cache)
+        if (k == key) return *shape;
+    if (cache.size() >= 32) cache.erase(cache.begin());
+    cache.emplace_back(key, std::make_shared<ArcShape>(BuildArcShape(key)));
+    return *cache.back().second;
+}
+
+} // namespace
+
 void Canvas::Arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 {
-    if (!image_ || image_->isNull()) return;
-    if (x2 < x1) std::swap(x1, x2);
-    if (y2 < y1) std::swap(y1, y2);
-    if (x2 - x1 < 1 || y2 - y1 < 1) return;
-    const QRectF box(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
-    const QPointF c = box.center();
-    // Angles of the radial points, counter-clockwise with Y growing downward.
-    const double a0 = std::atan2(-(sy - c.y()), sx - c.x()) * 180.0 / M_PI;
-    const double a1 = std::atan2(-(ey - c.y()), ex - c.x()) * 180.0 / M_PI;
-    double span = a1 - a0;
-    while (span <= 0) span += 360.0;
-    {
-        QPainter p(image_);
-        TBrush none{Brush.Color, TBrushStyle::bsClear};
-        Prepare(p, Pen, none);
-        p.drawArc(box, static_cast<int>(std::lround(a0 * 16)), static_cast<int>(std::lround(span * 16)));
+    Arcs({ArcSpec{x1, y1, x2, y2, sx, sy, ex, ey}});
+}
+
+void Canvas::Arcs(const std::vector<ArcSpec>& arcs)
+{
+    if (!image_ || image_->isNull() || arcs.empty()) return;
+    struct Placed {
+        const ArcShape* Shape;
+        int X, Y; // box top-left
+    };
+    std::vector<Placed> placed;
+    placed.reserve(arcs.size());
+    QRect bounds;
+    for (ArcSpec a : arcs) {
+        if (a.X2 < a.X1) std::swap(a.X1, a.X2);
+        if (a.Y2 < a.Y1) std::swap(a.Y1, a.Y2);
+        if (a.X2 - a.X1 < 1 || a.Y2 - a.Y1 < 1) continue;
+        const ArcKey key{a.X2 - a.X1, a.Y2 - a.Y1, a.SX - a.X1, a.SY - a.Y1, a.EX - a.X1, a.EY - a.Y1, Pen.Width};
+        const ArcShape& shape = CachedArcShape(key);
+        if (shape.Bounds.isEmpty()) continue;
+        placed.push_back({&shape, a.X1, a.Y1});
+        bounds |= shape.Bounds.translated(a.X1, a.Y1);
     }
-    const int m = std::max(1, Pen.Width);
-    Dirty(QRect(x1 - m, y1 - m, x2 - x1 + 2 * m, y2 - y1 + 2 * m));
+    const QRect clip = bounds.intersected(image_->rect());
+    if (clip.isEmpty()) return;
+    const bool xorMode = Pen.Mode == TPenMode::pmXor;
+    const QRgb rgb = ColorToQRgb(Pen.Color) & (xorMode ? 0x00FFFFFFu : 0xFFFFFFFFu);
+    const int w = image_->width();
+    // Row by row over every arc: each raster row is visited once, not once per arc.
+    for (int y = clip.top(); y <= clip.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image_->scanLine(y));
+        for (const Placed& p : placed) {
+            const int r = y - p.Y - p.Shape->Top;
+            if (r < 0 || r >= int(p.Shape->Rows.size())) continue;
+            for (const auto& [a, b] : p.Shape->Rows[size_t(r)]) {
+                const int from = std::max(0, p.X + a), to = std::min(w - 1, p.X + b);
+                if (xorMode)
+                    for (int x = from; x <= to; ++x) line[x] = (line[x] ^ rgb) | 0xFF000000u;
+                else
+                    for (int x = from; x <= to; ++x) line[x] = rgb;
+            }
+        }
+    }
+    Dirty(clip);
 }
 
 void Canvas::TextOut(int x, int y, const QString& text)

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 enum class TPenMode { pmCopy, pmXor };
 enum class TBrushStyle { bsSolid, bsClear };
@@ -57,6 +58,14 @@ public:
     /// Arc of the ellipse inscribed in the box, counter-clockwise from the ray
     /// through (sx, sy) to the ray through (ex, ey), both from the box centre.
     void Arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey);
+
+    /// One arc of a batch: bounding box and radial start and end points, as Arc takes them.
+    struct ArcSpec {
+        int X1, Y1, X2, Y2, SX, SY, EX, EY;
+    };
+    /// Draws many arcs with the current pen, row by row across all of them: the same pixels as
+    /// one Arc call each, without walking the raster once per arc.
+    void Arcs(const std::vector<ArcSpec>& arcs);
 
     /// Text with its top-left corner at (x, y), on the brush colour unless the brush is clear.
     void TextOut(int x, int y, const QString& text);

@@ -5,7 +5,9 @@
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QPainter>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -48,6 +50,34 @@ bool TRadioGroup::ItemEnabled(int i) const { return buttons_.at(size_t(i))->isEn
 
 // ---- TStringGrid ----
 
+// Sees the keys of the cell editors (the view installs its delegate as their event filter)
+// and tells the grid which editor belongs to which cell.
+class TStringGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TStringGridDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        grid_->editor_ = editor;
+        grid_->editIndex_ = index;
+        return editor;
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* editor = qobject_cast<QWidget*>(object);
+            if (editor && grid_->EditorKey(editor, static_cast<QKeyEvent*>(event))) return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    TStringGrid* grid_;
+};
+
 TStringGrid::TStringGrid(int colCount, int rowCount, QWidget* parent)
     : QTableWidget(std::max(0, rowCount - 1), colCount, parent),
       readOnly_(size_t(colCount), false), align_(size_t(colCount), Qt::AlignLeft | Qt::AlignVCenter)
@@ -55,6 +85,81 @@ TStringGrid::TStringGrid(int colCount, int rowCount, QWidget* parent)
     verticalHeader()->hide();
     for (int c = 0; c < colCount; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem());
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new TStringGridDelegate(this));
+}
+
+void TStringGrid::SetCurrent(int col, int row)
+{
+    EndEdit();
+    setCurrentCell(row - 1, col);
+}
+
+int TStringGrid::EditCol() const { return endingIndex_.isValid() ? endingIndex_.column() : currentColumn(); }
+int TStringGrid::EditRow() const { return endingIndex_.isValid() ? endingIndex_.row() + 1 : currentRow() + 1; }
+
+void TStringGrid::EndEdit()
+{
+    if (QWidget* editor = editor_) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+int TStringGrid::VirtualKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Alt: return 18;
+    default: return qtKey; // digits and letters share their codes
+    }
+}
+
+bool TStringGrid::EditorKey(QWidget* editor, QKeyEvent* e)
+{
+    if (editor != editor_ || !OnKeyDown) return false;
+    const int vk = VirtualKey(e->key());
+    OnKeyDown(vk, e->modifiers());
+    if (editor_ != editor) return true; // the handler moved on and so ended the edit
+    if (vk == 13 || vk == 9) {
+        EndEdit();
+        return true;
+    }
+    return false; // Esc and typing: the editor's own handling
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* e)
+{
+    // Keys an editor left unhandled come here too; the editor's filter has seen them.
+    if (OnKeyDown && !editor_) {
+        const int vk = VirtualKey(e->key());
+        OnKeyDown(vk, e->modifiers());
+        if (vk == 13 || vk == 9) {
+            e->accept();
+            return;
+        }
+    }
+    QTableWidget::keyPressEvent(e);
+}
+
+void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool ours = editor && editor == editor_;
+    const QPersistentModelIndex ending = editIndex_;
+    if (ours) {
+        editor_ = nullptr;
+        editIndex_ = QPersistentModelIndex();
+    }
+    QTableWidget::closeEditor(editor, hint);
+    if (!ours) return;
+    endingIndex_ = ending;
+    if (OnEditingDone) OnEditingDone();
+    endingIndex_ = QPersistentModelIndex();
 }
 
 QTableWidgetItem* TStringGrid::Item(int col, int row)
@@ -113,9 +218,22 @@ QString TMaskEdit::Text() const
     return t;
 }
 
+namespace {
+bool g_returningFocus = false;
+}
+
+void TMaskEdit::SetFocusBack()
+{
+    g_returningFocus = true;
+    setFocus(Qt::OtherFocusReason);
+    g_returningFocus = false;
+}
+
 void TMaskEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
+    const Qt::FocusReason why = e->reason();
+    if (g_returningFocus || why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason) return;
     if (OnExit) OnExit(this);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTableWidget>
 #include <QWidget>
 
@@ -53,15 +55,44 @@ public:
     /// The selected cell in grid indices (row 0 is the title row, so data rows start at 1).
     int Col() const { return currentColumn(); }
     int Row() const { return currentRow() + 1; }
-    void SetCurrent(int col, int row) { setCurrentCell(row - 1, col); }
+    /// Moves the selection; an edit in progress ends first (committed), as leaving a cell does.
+    void SetCurrent(int col, int row);
+
+    // Editing model: every key goes first to OnKeyDown, whether the grid or a cell's editor
+    // has it, as a classic virtual-key code (13 Enter, 9 Tab, 27 Esc, 17 Ctrl, 16 Shift,
+    // 18 Alt; digits and letters as their upper-case character code). When OnKeyDown is set
+    // the grid does no navigation of its own on Enter and Tab: in an editor both just end
+    // the edit (committed), Esc ends it with the typed text dropped. OnEditingDone runs after
+    // every end of an edit, however it ended (keys, a click elsewhere, the focus leaving).
+    std::function<void(int key, Qt::KeyboardModifiers shift)> OnKeyDown;
+    std::function<void()> OnEditingDone;
+    /// The cell whose edit is ending while OnEditingDone runs (the selection may already be
+    /// on the cell that was clicked); the current cell otherwise.
+    int EditCol() const;
+    int EditRow() const;
+    /// The open cell editor, or null.
+    QWidget* Editor() const { return editor_; }
+    /// Ends the edit in progress, committing the typed text.
+    void EndEdit();
+    static int VirtualKey(int qtKey);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    friend class TStringGridDelegate;
     QTableWidgetItem* Item(int col, int row);
+    /// A key reaching the open editor; true when it has been dealt with.
+    bool EditorKey(QWidget* editor, QKeyEvent* e);
+    QPointer<QWidget> editor_;
+    QPersistentModelIndex editIndex_;
+    QPersistentModelIndex endingIndex_;
     std::vector<bool> readOnly_;
     std::vector<Qt::Alignment> align_;
 };
 
-/// A masked date-time field; empty positions read as blanks.
+/// A masked date-time field "##/##/#### ##:##", 16 characters; empty positions read as blanks.
 class TMaskEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -71,8 +102,12 @@ public:
     void SetText(const QString& text) { setText(text); }
     int Tag = 0;
 
-    /// Runs when the field loses the keyboard focus.
+    /// Runs when the focus moves from the field to another control of the window (not when
+    /// the window itself loses the focus, e.g. to a message box).
     std::function<void(TMaskEdit*)> OnExit;
+    /// Puts the focus back into the field after a refused exit. The control that had just
+    /// received the focus is not reported as left.
+    void SetFocusBack();
 
 protected:
     void focusOutEvent(QFocusEvent* e) override;

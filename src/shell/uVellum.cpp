@@ -141,7 +141,12 @@ TForm1::TForm1(DialogService* dialogs, QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1()
+{
+    // An editor closing while the window is torn down must not reach the state.
+    StringGrid1->OnEditingDone = nullptr;
+    FormDestroy();
+}
 
 void TForm1::BuildMenu()
 {
@@ -290,6 +295,7 @@ void TForm1::BuildLayout()
     const char* gridTitles[4] = {"Point#", "Value", "Left", "Right"};
     for (int c = 0; c < 4; ++c) StringGrid1->SetCells(c, 0, QString::fromLatin1(gridTitles[c]));
     StringGrid1->SetColumnReadOnly(0, true);
+    StringGrid1->SetColumnAlignment(0, Qt::AlignCenter);
     StringGrid1->setColumnWidth(0, 50);
     StringGrid1->setColumnWidth(1, 64);
     StringGrid1->setColumnWidth(2, 60);
@@ -390,6 +396,8 @@ void TForm1::BindEvents()
     for (TImageView* s : {BGColorImage, GridColorImage, LineColorImage})
         s->OnClick = [this, s] { BGColorImageClick(s); };
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int, int) { StringGrid1Click(); });
+    StringGrid1->OnKeyDown = [this](int key, Qt::KeyboardModifiers m) { StringGrid1KeyDown(key, m); };
+    StringGrid1->OnEditingDone = [this] { StringGrid1EditingDone(); };
     connect(ClearGridBtn, &QPushButton::clicked, this, [this] { ClearGridBtnClick(); });
     connect(DoneGridBtn, &QPushButton::clicked, this, [this] { DoneGridBtnClick(); });
     connect(ScanBtn, &QPushButton::clicked, this, [this] { ScanBtnClick(); });
@@ -420,10 +428,17 @@ void TForm1::BindEvents()
     connect(RotateRightMI, &QAction::triggered, this, [this] { RotateRightMIClick(); });
     connect(ZoomOutMI, &QAction::triggered, this, [this] { ZoomOutMIClick(); });
     connect(BareImgMI, &QAction::triggered, this, [this] { BareImgMIClick(); });
-    connect(ShowHandTraceMI, &QAction::triggered, this, [this] { ShowHandTraceMIClick(); });
-    connect(ShowControlPointsMI, &QAction::triggered, this, [this] { ShowControlPointsMIClick(); });
-    connect(ShowDataPointsMI, &QAction::triggered, this, [this] { ShowDataPointsMIClick(); });
-    connect(GridOverlayVisibleMI, &QAction::triggered, this, [this] { GridOverlayVisibleMIClick(); });
+    // Qt flips a checkable action's mark before `triggered`; undo that, the handler flips it.
+    const auto bindSwitch = [this](QAction* a, void (TForm1::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, a, handler](bool checked) {
+            a->setChecked(!checked);
+            (this->*handler)();
+        });
+    };
+    bindSwitch(ShowHandTraceMI, &TForm1::ShowHandTraceMIClick);
+    bindSwitch(ShowControlPointsMI, &TForm1::ShowControlPointsMIClick);
+    bindSwitch(ShowDataPointsMI, &TForm1::ShowDataPointsMIClick);
+    bindSwitch(GridOverlayVisibleMI, &TForm1::GridOverlayVisibleMIClick);
     connect(GridSettingsMI, &QAction::triggered, this, [this] { GridSettingsMIClick(); });
     connect(ReDisplayImageMI, &QAction::triggered, this, [this] { ReDisplayImageMIClick(); });
     connect(ShowSpreadsheetOutputMI, &QAction::triggered, this, [this] { ShowSpreadsheetOutputMIClick(); });

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@ class QScrollArea;
 class QTimer;
 class QToolButton;
 class TTimeIntervalFrm;
+struct OverlayControls;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -182,6 +184,22 @@ public:
     void ChartTypeRGClick();
     /// White (or `color`) with a black frame: what a swatch shows.
     void PaintSwatch(TImageView* swatch, TColor color);
+    void RotateImage(int angle);
+    void Redisplay();
+    void DrawHandTrace(int width);
+    void DrawControlPoints();
+    void DrawCrossMarker(int x, int y);
+    void DrawDataOverlay();
+    void DrawGridOverlay();
+    void DrawRubberBand(TPoint anchor, TPoint previous, int x, int y);
+    void SaveMarkPatch(TBitMapSaved& entry, int x, int y);
+    void RestoreMarkPatch(TBitMapSaved& entry);
+    void SaveLabelPatches(TBitMapSaved& entry, const QString& text);
+    void RestoreLabelPatches(TBitMapSaved& entry);
+    /// Runs the grid-options dialog and returns its result; empty means exec(). Tests script it.
+    std::function<int(TTimeIntervalFrm&)> RunTimeIntervalDialog;
+    /// The control readings the overlays draw with, taken now.
+    OverlayControls OverlayReadings() const;
 
     // ---- calibration ----
     void LeftDateTimeEdtExit(TMaskEdit* field);
@@ -191,6 +209,7 @@ public:
     void StringGrid1KeyDown(int key, Qt::KeyboardModifiers shift);
     void StringGrid1MouseDown(int x, int y, Qt::KeyboardModifiers shift);
     void DoneGridBtnClick();
+    void RecordGridPoint(int x, int y);
 
     // ---- trace capture ----
     void ScanBtnClick();
@@ -222,6 +241,16 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Click steps of the image's modes (the dispatcher picks one per click).
+    void SampleColorClick(int x, int y);
+    void GridPickClick(int x, int y);
+    void MovePointClick();
+    void HandPointEditClick();
+    void HandTraceClick();
+    void EditPointClick();
+    void StartTrace();
+    int mouseMoveSerial_ = 0; // tells a pointer move that a later one has run inside it
+
     void BuildLayout();
     void BuildMenu();
     void BindEvents();

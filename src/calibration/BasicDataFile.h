@@ -1,0 +1,38 @@
+#pragma once
+// The basic-data file beside a chart image: the chart's set-up, dates, colours and
+// calibration rows, from which the chart can be resumed. Operators keep these files for
+// years, so every line and width is fixed.
+#include "shell/ChartState.h"
+
+#include <QString>
+
+#include <string>
+
+/// The platform's line end, which the file's lines end with.
+#ifdef _WIN32
+inline constexpr const char* kBasicDataLineEnd = "\r\n";
+#else
+inline constexpr const char* kBasicDataLineEnd = "\n";
+#endif
+
+/// The choices of the window that the file keeps besides the chart state.
+struct BasicDataSetup {
+    QString ImagePath;  ///< the image last chosen in the picture-open dialog
+    int ChartType = -1; ///< ChartTypeRG
+    int LineColor = -1; ///< LineColorRG
+    int MarksColor = -1; ///< MarksColorRG
+};
+
+/// The image's name with its first "JPG" (any case) taken out and "WXD" appended, in the
+/// image's own folder: b0305.jpg gives b0305.WXD, chart.png gives chart.pngWXD. Only the
+/// file name is searched, so a folder named JPGscans keeps its name.
+QString BasicDataFileName(const QString& imagePath);
+
+/// The set-up and calibration lines, each ended by `lineEnd`.
+std::string BasicDataText(const TChartState& s, const BasicDataSetup& setup,
+                          const char* lineEnd = kBasicDataLineEnd);
+
+/// Writes BasicDataText to BasicDataFileName, replacing any previous file (and the trace
+/// blocks it held). Goes through a temporary file in the same folder, so a failed write
+/// leaves the previous file as it was. False and `error` set when it cannot.
+bool SaveSetupFile(const TChartState& s, const BasicDataSetup& setup, QString& error);

@@ -1,0 +1,69 @@
+#include "calibration/CalibrationGrid.h"
+
+#include "platform/TextFormat.h"
+
+#include <cmath>
+
+GridValueResult AcceptGridValue(TChartState& s, int row, const QString& text)
+{
+    if (text.isEmpty()) return GridValueResult::Empty;
+    double parsed = 0;
+    if (!TryParseWindowNumber(text, parsed)) return GridValueResult::NotANumber;
+    const float value = static_cast<float>(parsed);
+    if (!std::isfinite(value)) return GridValueResult::NotANumber;
+    if (row < 1 || row - 1 > s.GridPointCount) return GridValueResult::NotNextRow;
+
+    GridValueResult result = GridValueResult::Replaced;
+    if (row - 1 == s.GridPointCount) {
+        AddGridRow(s);
+        result = GridValueResult::Added;
+    }
+    s.GridValues[size_t(row - 1)] = value;
+    return result;
+}
+
+void AddGridRow(TChartState& s)
+{
+    const int n = ++s.GridPointCount;
+    const size_t last = size_t(n - 1);
+    // The first row takes over the blank entry kept while no row is in use.
+    for (std::vector<int>* a : {&s.GridLeftX, &s.GridLeftY, &s.GridRightX, &s.GridRightY}) {
+        a->resize(size_t(n));
+        (*a)[last] = 0;
+    }
+    s.GridValues.resize(size_t(n));
+    s.GridValues[last] = 0;
+    s.LeftMarks.resize(size_t(n));
+    s.RightMarks.resize(size_t(n));
+
+    TBitMapSaved& left = s.LeftMarks[last];
+    left = TBitMapSaved{};
+    left.MarkPatch = std::make_unique<TBitmap>();
+    left.MarkPatch->SetSize(32, 32);
+    left.LeftLabelPatch = std::make_unique<TBitmap>();  // sized when the left point is picked
+    left.RightLabelPatch = std::make_unique<TBitmap>();
+    TBitMapSaved& right = s.RightMarks[last];
+    right = TBitMapSaved{};
+    right.MarkPatch = std::make_unique<TBitmap>();
+    right.MarkPatch->SetSize(32, 32);
+}
+
+bool GridRowsComplete(const QStringList& statuses, int rowsInUse)
+{
+    int done = 0;
+    for (const QString& t : statuses)
+        if (t == QLatin1String("done!")) ++done;
+    return done == 2 * rowsInUse && done > 4;
+}
+
+QString PromptDateTime(TDateTime t)
+{
+    const TDateTimeParts p = DecodeDateTime(t);
+    if (p.Hour == 0 && p.Minute == 0 && p.Second == 0 && p.MilliSecond == 0) return DateToStr(t);
+    return DateTimeToStr(t);
+}
+
+QString GridPickPrompt(const QString& valueText, TDateTime t)
+{
+    return QStringLiteral("Select Grid Intersection\nfor %1 @ %2").arg(valueText, PromptDateTime(t));
+}

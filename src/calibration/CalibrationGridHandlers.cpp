@@ -1,0 +1,144 @@
+// The calibration grid: typed values, armed picks and recorded intersections.
+#include "calibration/CalibrationGrid.h"
+#include "shell/uVellum.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+constexpr int kValueCol = 1;
+constexpr int kLeftCol = 2;
+constexpr int kRightCol = 3;
+const QString kDone = QStringLiteral("done!");
+
+// Rows restored from elsewhere may arrive without their patch bitmaps.
+void EnsurePatches(TBitMapSaved& e, bool labels)
+{
+    if (!e.MarkPatch) {
+        e.MarkPatch = std::make_unique<TBitmap>();
+        e.MarkPatch->SetSize(32, 32);
+    }
+    if (labels && !e.LeftLabelPatch) e.LeftLabelPatch = std::make_unique<TBitmap>();
+    if (labels && !e.RightLabelPatch) e.RightLabelPatch = std::make_unique<TBitmap>();
+}
+
+} // namespace
+
+void TForm1::StringGrid1EditingDone()
+{
+    if (State.SkipEditCheck) return;
+    const int c = StringGrid1->EditCol();
+    const int r = StringGrid1->EditRow();
+    const QString t = StringGrid1->Cells(c, r);
+    if (t.isEmpty()) {
+        Timer1->start();
+        return;
+    }
+    if (c != kValueCol) return;
+
+    switch (AcceptGridValue(State, r, t)) {
+    case GridValueResult::Empty: Timer1->start(); break;
+    case GridValueResult::NotANumber:
+        Dialogs().MessageDlg(QStringLiteral("Input is not a valid number!"), TMsgDlgType::mtError, mbOK);
+        Timer1->start();
+        break;
+    case GridValueResult::NotNextRow:
+        Dialogs().MessageDlg(QStringLiteral("Rows are filled from the top: please type this value into row %1.")
+                                 .arg(State.GridPointCount + 1),
+                             TMsgDlgType::mtError, mbOK);
+        StringGrid1->SetCells(c, r, QString()); // the row stays unused, so it shows no value
+        break;
+    case GridValueResult::Added: Label1->setText(QString::number(State.GridPointCount)); break;
+    case GridValueResult::Replaced: break;
+    }
+}
+
+void TForm1::StringGrid1Click()
+{
+    TChartState& s = State;
+    const int c = StringGrid1->Col();
+    const int r = StringGrid1->Row();
+    s.SkipEditCheck = c > kValueCol;
+    if (c <= kValueCol || StringGrid1->Cells(kValueCol, r).isEmpty() || r > s.GridPointCount) return;
+
+    s.SelCol = c;
+    s.SelRow = r;
+    StringGrid1->SetCells(c, r, QStringLiteral("Select..."));
+    s.PickLeft = c == kLeftCol;
+    s.PickRight = c == kRightCol;
+    s.GridCellSelected = true;
+    Image1->setCursor(Qt::CrossCursor);
+
+    ActionMsgPanel->show();
+    CancelPtBtn->setText(QStringLiteral("Cancel Selection"));
+    CancelPtBtn->show();
+    for (QPushButton* b : {UndoBtn, EndTraceBtn, CancelTraceBtn}) b->hide();
+    // A steady prompt while the pick is pending.
+    Timer1->stop();
+    BlinkerLbl->show();
+    BlinkerLbl->setText(GridPickPrompt(StringGrid1->Cells(kValueCol, r), s.PickLeft ? s.LeftTime : s.RightTime));
+}
+
+void TForm1::StringGrid1KeyDown(int key, Qt::KeyboardModifiers)
+{
+    // Set before moving: moving the selection ends the edit, which reads the flag.
+    State.SkipEditCheck = key == 27 || key == 9 || key == 17;
+    if (key == 13 || key == 9) {
+        // Enter walks down the column being typed into; the last row keeps the selection.
+        const int next = StringGrid1->Row() + 1;
+        if (next < StringGrid1->RowCount()) StringGrid1->SetCurrent(StringGrid1->Col(), next);
+    }
+}
+
+void TForm1::StringGrid1MouseDown(int, int, Qt::KeyboardModifiers) {}
+
+void TForm1::RecordGridPoint(int x, int y)
+{
+    TChartState& s = State;
+    const int i = s.SelRow - 1;
+    if (i < 0 || i >= s.GridPointCount || size_t(i) >= s.LeftMarks.size() || size_t(i) >= s.RightMarks.size()) return;
+
+    if (s.PickLeft) {
+        s.GridLeftX[size_t(i)] = x;
+        s.GridLeftY[size_t(i)] = y;
+        StringGrid1->SetCells(s.SelCol, s.SelRow, kDone);
+        TBitMapSaved& e = s.LeftMarks[size_t(i)];
+        EnsurePatches(e, true);
+        if (e.Saved) {
+            RestoreMarkPatch(e);
+            RestoreLabelPatches(e);
+        }
+        SaveMarkPatch(e, x, y);
+        e.X = x;
+        e.Y = y;
+        e.Saved = true;
+        SaveLabelPatches(e, StringGrid1->Cells(kValueCol, s.SelRow));
+    } else if (s.PickRight) {
+        s.GridRightX[size_t(i)] = x;
+        s.GridRightY[size_t(i)] = y;
+        StringGrid1->SetCells(s.SelCol, s.SelRow, kDone);
+        TBitMapSaved& e = s.RightMarks[size_t(i)];
+        EnsurePatches(e, false);
+        if (e.Saved) RestoreMarkPatch(e);
+        SaveMarkPatch(e, x, y);
+        e.X = x;
+        e.Y = y;
+        e.Saved = true;
+    }
+
+    QStringList statuses;
+    for (int r = 1; r <= s.GridPointCount; ++r)
+        statuses << StringGrid1->Cells(kLeftCol, r) << StringGrid1->Cells(kRightCol, r);
+    if (GridRowsComplete(statuses, s.GridPointCount)) {
+        s.GridComplete = true;
+        DoneGridBtn->setEnabled(true);
+        ShowControlPointsMI->setEnabled(true);
+    }
+
+    s.GridCellSelected = false;
+    Image1->unsetCursor();
+}

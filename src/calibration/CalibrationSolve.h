@@ -1,0 +1,53 @@
+#pragma once
+// The calibration solve: from the picked rows and the chart's dates to the value model
+// (plane or hygrogram spline), the slant of the value lines, the left time arc and the
+// time scale. Free functions over the chart state; the "Done" handler strings them together.
+#include "shell/ChartState.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+enum TChartType { ctBarogram = 0, ctThermogram = 1, ctHygrogram = 2, ctPluviogram = 3 };
+
+inline const QString kNoChartTypeMessage = QStringLiteral("Please select the type of chart first");
+inline const QString kStraightLineMessage =
+    QStringLiteral("Error: The points you selected are on a straight line.\nYou need to select points along a curve "
+                   "time line. Please check");
+inline const QString kEllipseFitMessage = QStringLiteral("error... Could not fit ellipse");
+inline const QString kVerifyCirclesMessage =
+    QStringLiteral("Please verify time curve detection.\nCrosses must be at or near the center of the circles.\nIf "
+                   "acceptable, click 'Scan'");
+
+/// Why the rows and dates cannot be solved, as the operator should read it; nothing when they
+/// can. `doneCells[r - 1]` tells whether both status cells of grid row r read "done!".
+/// Checked before anything is changed, so a refusal leaves every model as it was.
+std::optional<QString> CheckSolvable(const TChartState& s, int chartType, const std::vector<bool>& doneCells);
+
+/// SlantDX, SlantDY, SlantX0: the mean run, the mean rise and the mean left x of the rows.
+void ComputeSlant(TChartState& s);
+
+/// The hygrogram spline through (left height, value) of every row, knots sorted by height
+/// (rows may have been entered from the bottom up). Needs distinct heights (CheckSolvable).
+void SetupValueSpline(TChartState& s);
+
+struct CircleStart {
+    double XCenter = 0;
+    double YCenter = 0;
+    double RadiusY = -1; ///< -1: the points lie on a straight line
+};
+
+/// Centre of the circle through three picked points and the mean distance from it to the
+/// midpoints of the chords P0P1 and P1P2, in single precision.
+CircleStart CircleFrom3Points(TPoint p0, TPoint p1, TPoint p2);
+
+/// Whole minutes from the left to the right time, the mean pixel run of the rows and the two
+/// scales between them. CheckSolvable keeps both spans non-zero.
+void ComputeTimeScale(TChartState& s);
+double SpanMinutesOf(const TChartState& s);
+double SpanPixelsOf(const TChartState& s);
+
+/// The value plane and the time plane by least squares over the 2N picked points. The time
+/// plane gives minutes after LeftTime: 0 on the left time line, SpanMinutes on the right.
+void FitPlanes(TChartState& s);

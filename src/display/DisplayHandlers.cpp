@@ -1,0 +1,188 @@
+// The display: redisplay and its overlays, the View-menu switches, colour swatches, the
+// grid-options dialog, rotation and scrolling.
+#include "display/Overlays.h"
+#include "display/uTimeInterval.h"
+#include "shell/uVellum.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+OverlayControls TForm1::OverlayReadings() const
+{
+    OverlayControls c;
+    const int mark = MarksColorRG->ItemIndex();
+    c.MarkColor = State.ColorTable[size_t(mark >= 0 && mark < 4 ? mark : 0)].ToColor();
+    const int line = LineColorRG->ItemIndex();
+    c.LineColorKnown = line >= 0 && line < 4;
+    if (c.LineColorKnown) c.LineColor = State.ColorTable[size_t(line)].ToColor();
+    c.ShowHandTrace = ShowHandTraceMI->isChecked();
+    c.ShowControlPoints = ShowControlPointsMI->isChecked();
+    c.ShowDataPoints = ShowDataPointsMI->isChecked();
+    c.GridVisible = GridOverlayVisibleMI->isChecked();
+    c.GridLineWidth = TimeIntervalFrm->LineWidthRG->ItemIndex() + 1;
+    c.ChartType = ChartTypeRG->ItemIndex();
+    c.ViewWidth = Image1->width();
+    if (State.PickLeft) c.PickLabel = StringGrid1->Cells(1, State.SelRow);
+    return c;
+}
+
+// ---- composition ----
+
+void TForm1::Redisplay()
+{
+    if (RedisplayOverlays(Image1->GetCanvas(), State.BareImage.Image(), State, OverlayReadings()) ==
+        RedisplayOutcome::LineColorUnknown)
+        Dialogs().MessageDlg(QStringLiteral("Error: Please choose a color different from '?' when redisplaying"),
+                             TMsgDlgType::mtError, mbOK);
+}
+
+void TForm1::DrawHandTrace(int width) { ::DrawHandTrace(Image1->GetCanvas(), State, OverlayReadings(), width); }
+void TForm1::DrawControlPoints() { ::DrawControlPoints(Image1->GetCanvas(), State, OverlayReadings()); }
+void TForm1::DrawCrossMarker(int x, int y) { ::DrawCrossMarker(Image1->GetCanvas(), State, OverlayReadings(), x, y); }
+void TForm1::DrawDataOverlay() { ::DrawDataOverlay(Image1->GetCanvas(), State, OverlayReadings()); }
+void TForm1::DrawGridOverlay() { ::DrawGridOverlay(Image1->GetCanvas(), State, OverlayReadings()); }
+
+void TForm1::DrawRubberBand(TPoint anchor, TPoint previous, int x, int y)
+{
+    ::DrawRubberBand(Image1->GetCanvas(), anchor, previous, x, y);
+}
+
+void TForm1::SaveMarkPatch(TBitMapSaved& entry, int x, int y) { ::SaveMarkPatch(Image1->GetCanvas(), entry, x, y); }
+void TForm1::RestoreMarkPatch(TBitMapSaved& entry) { ::RestoreMarkPatch(Image1->GetCanvas(), entry); }
+
+void TForm1::SaveLabelPatches(TBitMapSaved& entry, const QString& text)
+{
+    ::SaveLabelPatches(Image1->GetCanvas(), entry, text, Image1->width());
+}
+
+void TForm1::RestoreLabelPatches(TBitMapSaved& entry) { ::RestoreLabelPatches(Image1->GetCanvas(), entry); }
+
+// ---- View menu ----
+
+void TForm1::ReDisplayImageMIClick() { Redisplay(); }
+
+void TForm1::BareImgMIClick()
+{
+    CopyBareImage(Image1->GetCanvas(), State.BareImage.Image());
+    for (QAction* a : {ShowHandTraceMI, ShowControlPointsMI, ShowDataPointsMI, GridOverlayVisibleMI}) a->setChecked(false);
+}
+
+void TForm1::ShowHandTraceMIClick()
+{
+    ShowHandTraceMI->setChecked(!ShowHandTraceMI->isChecked());
+    Redisplay();
+}
+
+void TForm1::ShowControlPointsMIClick()
+{
+    if (State.GridPointCount == 0) return;
+    ShowControlPointsMI->setChecked(!ShowControlPointsMI->isChecked());
+    Redisplay();
+}
+
+void TForm1::ShowDataPointsMIClick()
+{
+    ShowDataPointsMI->setChecked(!ShowDataPointsMI->isChecked());
+    Redisplay();
+}
+
+void TForm1::GridOverlayVisibleMIClick() { GridOverlayVisibleMI->setChecked(!GridOverlayVisibleMI->isChecked()); }
+
+void TForm1::GridSettingsMIClick()
+{
+    const int result = RunTimeIntervalDialog ? RunTimeIntervalDialog(*TimeIntervalFrm) : TimeIntervalFrm->exec();
+    if (result != QDialog::Accepted) return;
+    const int i = TimeIntervalFrm->TimeIntervalRG->ItemIndex();
+    if (i >= 0 && i < 6) State.IntervalMinutes = kIntervalTable[i];
+}
+
+// ---- colour swatches and choices ----
+
+void TForm1::Timer1Timer()
+{
+    BlinkerLbl->setVisible(BlinkerLbl->isHidden());
+    TImageView* swatches[3] = {BGColorImage, GridColorImage, LineColorImage};
+    if (State.ColorPickTarget >= 0 && State.ColorPickTarget <= 2) {
+        TImageView* s = swatches[State.ColorPickTarget];
+        s->setVisible(s->isHidden());
+    }
+}
+
+void TForm1::BGColorImageClick(TImageView* swatch)
+{
+    for (TImageView* s : {BGColorImage, GridColorImage, LineColorImage}) s->show();
+    State.ColorPickTarget = swatch->Tag;
+    static const char* const kPrompts[3] = {"Pick Background Color", "Pick Grid Color", "Pick Line Color"};
+    ActionMsgPanel->show();
+    BlinkerLbl->show();
+    if (swatch->Tag >= 0 && swatch->Tag <= 2) BlinkerLbl->setText(QString::fromLatin1(kPrompts[swatch->Tag]));
+    UndoBtn->hide();
+    CancelTraceBtn->hide();
+    EndTraceBtn->hide();
+    State.ColorsReady = State.BackColor != clWhite && State.GridColor != clWhite && State.LineChoiceColor != clWhite;
+    if (State.ColorsReady) DoneDatesBtn->setEnabled(true);
+}
+
+void TForm1::LineColorRGClick()
+{
+    const int i = LineColorRG->ItemIndex();
+    State.LineChoiceColor = i >= 0 && i < 4 ? State.ColorTable[size_t(i)].ToColor() : clWhite;
+    Canvas& c = LineColorImage->GetCanvas();
+    c.Brush.Color = State.LineChoiceColor;
+    c.Rectangle(0, 0, 14, 14);
+    State.TraceColor = State.LineChoiceColor;
+}
+
+void TForm1::ChartTypeRGClick() { SpikeValueRG->setVisible(ChartTypeRG->ItemIndex() == 3); }
+
+// ---- rotation and scrolling ----
+
+void TForm1::RotateRightMIClick()
+{
+    setCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+    RotateImage(90);
+    unsetCursor();
+}
+
+void TForm1::RotateLeftMIClick()
+{
+    setCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+    RotateImage(270);
+    unsetCursor();
+}
+
+// Angles turn clockwise on screen and always start from the unrotated SourceImage. A pixel's
+// centre is (x + ½, y + ½) and the turn is about the raster's centre point, so a quarter turn
+// maps the whole raster onto the whole turned raster: (x, y) -> (H-1-y, x) for 90 and
+// (y, W-1-x) for 270, no row or column lost. Other angles are resampled.
+void TForm1::RotateImage(int angle)
+{
+    if (State.SourceImage.isNull()) return;
+    Image1->SetPicture(RotateRaster(State.SourceImage, angle));
+    if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->height());
+    // The bare copy shares the turned raster until the first overlay is drawn.
+    State.BareImage.Assign(Image1->Picture().Image());
+    State.RotationAngle = angle;
+}
+
+void TForm1::ScrollLeftBtnClick()
+{
+    QScrollBar* bar = ScrollBox1->horizontalScrollBar();
+    bar->setValue(bar->value() - ScrollBox1->width());
+}
+
+void TForm1::ScrollRightBtn1Click()
+{
+    QScrollBar* bar = ScrollBox1->horizontalScrollBar();
+    bar->setValue(bar->value() + ScrollBox1->width());
+}
+
+// Zoom stays off: both zoom items are disabled for good.
+void TForm1::ZoomOutMIClick() {}

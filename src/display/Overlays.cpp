@@ -1,0 +1,326 @@
+#include "display/Overlays.h"
+
+#include "calibration/MinutesBetween.h"
+#include "calibration/TimeArc.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// Pixel coordinates far outside any raster would overflow the painter's integer maths; a
+// figure that needs one is left out rather than drawn somewhere else.
+constexpr double kPixelLimit = 1.0e7;
+
+bool RoundPixel(double v, int& out)
+{
+    if (!std::isfinite(v) || std::fabs(v) > kPixelLimit) return false;
+    out = static_cast<int>(std::llrint(v)); // halves to even
+    return true;
+}
+
+// A display-sized RGB32 raster on huge pages where the system offers them: a time line runs
+// down thousands of rows 48 KB apart, and with 4 KB pages every pixel of it costs a TLB miss.
+QImage LargeRaster(int w, int h)
+{
+    const size_t bytesPerLine = size_t(w) * 4;
+    const size_t bytes = bytesPerLine * size_t(h);
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (bytes < 8 * kHuge) return QImage(w, h, QImage::Format_RGB32);
+    void* data = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+    if (!data) return QImage(w, h, QImage::Format_RGB32);
+#ifdef MADV_HUGEPAGE
+    madvise(data, bytes, MADV_HUGEPAGE);
+#endif
+    return QImage(static_cast<uchar*>(data), w, h, qsizetype(bytesPerLine), QImage::Format_RGB32,
+                  [](void* p) { std::free(p); }, data);
+}
+
+void ReportAllDirty(Canvas& c)
+{
+    if (c.OnDirty && c.Image()) c.OnDirty(c.Image()->rect());
+}
+
+// Signed whole minutes of t after LeftTime.
+std::int64_t SignedMinutes(TDateTime t, TDateTime left)
+{
+    const std::int64_t m = WholeMinutesBetween(t, left);
+    return t < left ? -m : m;
+}
+
+void DrawPluvioTimeLine(Canvas& display, const TChartState& s, TDateTime t, double k, double m)
+{
+    const int n = s.GridPointCount;
+    // The time plane reads minutes after LeftTime (the calibration solve fits it that way).
+    const double minutes = 1440.0 * (t - s.LeftTime);
+    int xs[2], ys[2];
+    const int rows[2] = {0, n - 1};
+    for (int i = 0; i < 2; ++i) {
+        const double ya = s.GridLeftY[size_t(rows[i])] - k * m * s.PixelsPerMinute;
+        const double xa = (minutes - (double(s.TimeCY) * ya + double(s.TimeC0))) / double(s.TimeCX);
+        if (!RoundPixel(xa, xs[i]) || !RoundPixel(ya, ys[i])) return;
+    }
+    display.MoveTo(xs[0], ys[0]);
+    display.LineTo(xs[1], ys[1]);
+}
+
+// Exact quarter and half turns by tiles, so both rasters stay in cache while a block moves.
+QImage TurnExactly(const QImage& src, int angle)
+{
+    const int w = src.width(), h = src.height();
+    if (angle == 0) return src.copy();
+    const bool quarter = angle == 90 || angle == 270;
+    QImage dst = LargeRaster(quarter ? h : w, quarter ? w : h);
+    if (dst.isNull()) return dst;
+    const auto srcStride = size_t(src.bytesPerLine()) / 4;
+    const auto dstStride = size_t(dst.bytesPerLine()) / 4;
+    const auto* in = reinterpret_cast<const QRgb*>(src.constBits());
+    auto* out = reinterpret_cast<QRgb*>(dst.bits());
+    if (angle == 180) {
+        for (int y = 0; y < h; ++y) {
+            const QRgb* row = in + size_t(y) * srcStride;
+            QRgb* o = out + size_t(h - 1 - y) * dstStride + size_t(w - 1);
+            for (int x = 0; x < w; ++x) *(o - x) = row[x];
+        }
+        return dst;
+    }
+    // Tiles small enough that the source rows of one tile stay in cache while the
+    // destination rows are written in order.
+    constexpr int kTile = 64;
+    for (int y0 = 0; y0 < h; y0 += kTile) {
+        const int y1 = std::min(h, y0 + kTile);
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int x1 = std::min(w, x0 + kTile);
+            for (int x = x0; x < x1; ++x) {
+                const QRgb* col = in + size_t(x);
+                if (angle == 90) {
+                    // Clockwise: (x, y) -> (h - 1 - y, x).
+                    QRgb* o = out + size_t(x) * dstStride + size_t(h - 1);
+                    for (int y = y0; y < y1; ++y) *(o - y) = col[size_t(y) * srcStride];
+                } else {
+                    // Anticlockwise: (x, y) -> (y, w - 1 - x).
+                    QRgb* o = out + size_t(w - 1 - x) * dstStride;
+                    for (int y = y0; y < y1; ++y) o[y] = col[size_t(y) * srcStride];
+                }
+            }
+        }
+    }
+    return dst;
+}
+
+} // namespace
+
+void CopyBareImage(Canvas& display, const QImage& bare)
+{
+    QImage* img = display.Image();
+    if (!img) return;
+    if (bare.isNull()) {
+        *img = QImage();
+        return;
+    }
+    const QImage src = bare.format() == QImage::Format_RGB32 ? bare : bare.convertToFormat(QImage::Format_RGB32);
+    if (img->size() != src.size() || img->format() != QImage::Format_RGB32 || !img->isDetached()) {
+        // A shared or wrongly sized display would be copied once more on its first write.
+        *img = LargeRaster(src.width(), src.height());
+        if (img->isNull()) return;
+    }
+    if (img->bytesPerLine() == src.bytesPerLine()) {
+        std::memcpy(img->bits(), src.constBits(), size_t(src.sizeInBytes()));
+    } else {
+        const size_t rowBytes = size_t(src.width()) * 4;
+        for (int y = 0; y < src.height(); ++y) std::memcpy(img->scanLine(y), src.constScanLine(y), rowBytes);
+    }
+    ReportAllDirty(display);
+}
+
+RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, TChartState& s, const OverlayControls& c)
+{
+    CopyBareImage(display, bare);
+    if (s.HandCount > 0 && c.ShowHandTrace) {
+        if (!c.LineColorKnown) return RedisplayOutcome::LineColorUnknown;
+        DrawHandTrace(display, s, c, 2);
+    }
+    if (c.ShowControlPoints) DrawControlPoints(display, s, c);
+    if (c.ShowDataPoints) DrawDataOverlay(display, s, c);
+    if (c.GridVisible) DrawGridOverlay(display, s, c);
+    return RedisplayOutcome::Drawn;
+}
+
+void DrawHandTrace(Canvas& display, const TChartState& s, const OverlayControls& c, int width)
+{
+    const int count = std::min<int>(s.HandCount, int(s.HandPoints.size()));
+    if (count <= 0 || !c.ShowHandTrace || !c.LineColorKnown) return;
+    display.Pen.Width = width;
+    display.Pen.Color = c.LineColor;
+    display.Pen.Mode = TPenMode::pmCopy;
+    display.MoveTo(s.HandPoints[0].X, s.HandPoints[0].Y);
+    for (int i = 1; i < count; ++i) display.LineTo(s.HandPoints[size_t(i)].X, s.HandPoints[size_t(i)].Y);
+    display.Pen.Width = 1;
+}
+
+void DrawControlPoints(Canvas& display, TChartState& s, const OverlayControls& c)
+{
+    display.Pen.Color = c.MarkColor;
+    const size_t rows = std::min({s.GridLeftX.size(), s.GridLeftY.size(), s.GridRightX.size(), s.GridRightY.size()});
+    for (int i = 0; i < s.GridPointCount && size_t(i) < rows; ++i) {
+        DrawCrossMarker(display, s, c, s.GridLeftX[size_t(i)], s.GridLeftY[size_t(i)]);
+        DrawCrossMarker(display, s, c, s.GridRightX[size_t(i)], s.GridRightY[size_t(i)]);
+    }
+}
+
+void DrawCrossMarker(Canvas& display, TChartState& s, const OverlayControls& c, int x, int y)
+{
+    display.Pen.Color = c.MarkColor;
+    display.Pen.Width = 3;
+    display.MoveTo(x, y - 10);
+    display.LineTo(x, y + 10);
+    display.MoveTo(x - 10, y);
+    display.LineTo(x + 10, y);
+    if (s.PickLeft) {
+        display.TextOut(std::max(0, x - 40), y, c.PickLabel);
+        display.TextOut(c.ViewWidth - 40, y, c.PickLabel);
+    }
+    s.PickLeft = false;
+    s.PickRight = false;
+}
+
+void DrawDataOverlay(Canvas& display, const TChartState& s, const OverlayControls& c)
+{
+    display.Brush.Style = TBrushStyle::bsSolid;
+    display.Pen.Color = c.MarkColor;
+    display.Pen.Width = 3;
+    const int count = std::min<int>(s.DataCount, int(s.DataPoints.size()));
+    for (int i = 0; i < count; ++i) {
+        const TPoint p = s.DataPoints[size_t(i)];
+        display.Ellipse(p.X - 4, p.Y - 4, p.X + 4, p.Y + 4);
+    }
+    display.Brush.Style = TBrushStyle::bsClear;
+}
+
+void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControls& c)
+{
+    display.Pen.Color = c.MarkColor;
+    display.Pen.Width = c.GridLineWidth;
+    const int n = std::min<int>(s.GridPointCount, int(std::min({s.GridLeftX.size(), s.GridLeftY.size(),
+                                                                  s.GridRightX.size(), s.GridRightY.size()})));
+    if (n <= 0) return;
+
+    const float k = s.SlantDY / s.SlantDX;
+    const double step = s.IntervalMinutes / 1440.0;
+    const bool pluvio = c.ChartType == 3;
+    // Time lines need a solved calibration; before it the scale is zero and they have no place.
+    const bool timeLines = step > 0 && std::isfinite(k) &&
+                           (pluvio ? s.TimeCX != 0 && std::isfinite(s.TimeCX)
+                                   : s.MinutesPerPixel > 0 && std::isfinite(s.MinutesPerPixel));
+    const size_t top = size_t(n - 1);
+    std::vector<Canvas::ArcSpec> arcs;
+    for (TDateTime t = s.LeftTime; timeLines && t - step <= s.RightTime; t += step) {
+        const double m = double(SignedMinutes(t, s.LeftTime));
+        if (pluvio) {
+            DrawPluvioTimeLine(display, s, t, k, m);
+            continue;
+        }
+        const double shiftX = m / s.MinutesPerPixel;
+        const float cx = static_cast<float>(XCenter + shiftX);
+        const float cy = static_cast<float>(YCenter - double(k) * m);
+        int x1, y1, x2, y2, dx, dy;
+        if (!RoundPixel(cx - RadiusX, x1) || !RoundPixel(cy - RadiusY, y1) || !RoundPixel(cx + RadiusX, x2) ||
+            !RoundPixel(cy + RadiusY, y2) || !RoundPixel(shiftX, dx) || !RoundPixel(double(k) * m, dy))
+            continue;
+        // Later lines lie further right: once one starts past the raster, none can show.
+        if (x1 - c.GridLineWidth > display.Width() && display.Width() > 0) break;
+        arcs.push_back({x1, y1, x2, y2, s.GridLeftX[top] + dx, s.GridLeftY[top] - dy, s.GridLeftX[0] + dx,
+                        s.GridLeftY[0] - dy});
+    }
+    display.Arcs(arcs); // all time lines in one pass over the raster
+
+    for (int i = 0; i < n; ++i) {
+        display.MoveTo(s.GridLeftX[size_t(i)], s.GridLeftY[size_t(i)]);
+        display.LineTo(s.GridRightX[size_t(i)], s.GridRightY[size_t(i)]);
+    }
+}
+
+void DrawRubberBand(Canvas& display, TPoint anchor, TPoint previous, int x, int y)
+{
+    display.Pen.Mode = TPenMode::pmXor;
+    display.Pen.Color = clRed;
+    display.Pen.Width = 3;
+    display.MoveTo(anchor.X, anchor.Y);
+    display.LineTo(previous.X, previous.Y);
+    display.MoveTo(anchor.X, anchor.Y);
+    display.LineTo(x, y);
+}
+
+void SaveMarkPatch(const Canvas& display, TBitMapSaved& entry, int x, int y)
+{
+    if (!entry.MarkPatch) entry.MarkPatch = std::make_unique<TBitmap>();
+    if (entry.MarkPatch->Width() < 32 || entry.MarkPatch->Height() < 32) entry.MarkPatch->SetSize(32, 32);
+    entry.MarkPatch->GetCanvas().CopyRect(Rect(0, 0, 31, 31), display, Rect(x - 16, y - 16, x + 15, y + 15));
+    entry.X = x;
+    entry.Y = y;
+    entry.Saved = true;
+}
+
+void RestoreMarkPatch(Canvas& display, const TBitMapSaved& entry)
+{
+    if (!entry.MarkPatch) return;
+    display.CopyRect(Rect(entry.X - 16, entry.Y - 16, entry.X + 15, entry.Y + 15), entry.MarkPatch->GetCanvas(),
+                     Rect(0, 0, 31, 31));
+}
+
+void SaveLabelPatches(const Canvas& display, TBitMapSaved& entry, const QString& text, int viewWidth)
+{
+    const QSize extent = display.TextExtent(text);
+    entry.LabelWidth = extent.width();
+    entry.LabelHeight = extent.height();
+    if (!entry.LeftLabelPatch) entry.LeftLabelPatch = std::make_unique<TBitmap>();
+    if (!entry.RightLabelPatch) entry.RightLabelPatch = std::make_unique<TBitmap>();
+    entry.LeftLabelPatch->SetSize(entry.LabelWidth, entry.LabelHeight);
+    entry.RightLabelPatch->SetSize(entry.LabelWidth, entry.LabelHeight);
+    entry.LabelPatchRect = Rect(0, 0, entry.LabelWidth, entry.LabelHeight);
+    const int l = std::max(0, entry.X - 40);
+    entry.LeftLabelRect = Rect(l, entry.Y, l + entry.LabelWidth, entry.Y + entry.LabelHeight);
+    const int r = viewWidth - 40;
+    entry.RightLabelRect = Rect(r, entry.Y, r + entry.LabelWidth, entry.Y + entry.LabelHeight);
+    entry.LeftLabelPatch->GetCanvas().CopyRect(entry.LabelPatchRect, display, entry.LeftLabelRect);
+    entry.RightLabelPatch->GetCanvas().CopyRect(entry.LabelPatchRect, display, entry.RightLabelRect);
+}
+
+void RestoreLabelPatches(Canvas& display, const TBitMapSaved& entry)
+{
+    if (entry.LeftLabelPatch) display.CopyRect(entry.LeftLabelRect, entry.LeftLabelPatch->GetCanvas(), entry.LabelPatchRect);
+    if (entry.RightLabelPatch)
+        display.CopyRect(entry.RightLabelRect, entry.RightLabelPatch->GetCanvas(), entry.LabelPatchRect);
+}
+
+QImage RotateRaster(const QImage& source, int angle)
+{
+    if (source.isNull()) return QImage();
+    const QImage src = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    const int turn = ((angle % 360) + 360) % 360;
+    if (turn % 90 == 0) return TurnExactly(src, turn);
+
+    const int w = src.width(), h = src.height();
+    const int d = static_cast<int>(std::ceil(std::sqrt(double(w) * w + double(h) * h)));
+    QImage t(d, d, QImage::Format_ARGB32_Premultiplied);
+    if (t.isNull()) return t;
+    t.fill(Qt::transparent);
+    {
+        QPainter p(&t);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true); // bilinear stands in for the cosine kernel
+        p.translate(d / 2, d / 2);
+        p.rotate(angle);
+        p.translate(-(w / 2), -(h / 2));
+        p.drawImage(0, 0, src);
+    }
+    // Premultiplied: whatever no source pixel covers is 0, i.e. black once alpha is dropped.
+    return t.convertToFormat(QImage::Format_RGB32);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Drawing the chart's overlays into the display raster. Every figure sets the pen and brush
+// it needs and leaves them behind for the next one, so the order of calls matters.
+#include "platform/Canvas.h"
+#include "shell/ChartState.h"
+
+#include <QString>
+
+/// What the overlays read from the window's controls, taken at the moment of drawing.
+struct OverlayControls {
+    TColor MarkColor = clRed;
+    /// The line-colour choice is one of the four named colours (not "?").
+    bool LineColorKnown = false;
+    TColor LineColor = clRed;
+    bool ShowHandTrace = true;
+    bool ShowControlPoints = true;
+    bool ShowDataPoints = true;
+    bool GridVisible = true;
+    /// Pen width of the grid overlay: the dialog's "Line Width" choice + 1.
+    int GridLineWidth = 1;
+    /// ChartTypeRG.ItemIndex; 3 is a pluviogram.
+    int ChartType = -1;
+    /// Width of the image control: where the right value label goes.
+    int ViewWidth = 0;
+    /// Text of the selected row's "Value" cell, written beside a left marker.
+    QString PickLabel;
+};
+
+enum class RedisplayOutcome { Drawn, LineColorUnknown };
+
+/// Makes `display` an exact copy of `bare` with one plain copy of the raster, and reports
+/// the whole raster dirty.
+void CopyBareImage(Canvas& display, const QImage& bare);
+
+/// Copies `bare` back and draws the switched-on overlays in their covering order. Stops
+/// after the copy when a hand trace is to be shown but its colour is not known.
+RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, TChartState& s, const OverlayControls& c);
+
+void DrawHandTrace(Canvas& display, const TChartState& s, const OverlayControls& c, int width);
+void DrawControlPoints(Canvas& display, TChartState& s, const OverlayControls& c);
+/// Also ends any pending grid pick: a drawn marker means the pick was recorded.
+void DrawCrossMarker(Canvas& display, TChartState& s, const OverlayControls& c, int x, int y);
+void DrawDataOverlay(Canvas& display, const TChartState& s, const OverlayControls& c);
+void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControls& c);
+/// Undraws anchor→previous and draws anchor→(x, y), both in XOR.
+void DrawRubberBand(Canvas& display, TPoint anchor, TPoint previous, int x, int y);
+
+void SaveMarkPatch(const Canvas& display, TBitMapSaved& entry, int x, int y);
+void RestoreMarkPatch(Canvas& display, const TBitMapSaved& entry);
+void SaveLabelPatches(const Canvas& display, TBitMapSaved& entry, const QString& text, int viewWidth);
+void RestoreLabelPatches(Canvas& display, const TBitMapSaved& entry);
+
+/// `source` turned clockwise by `angle` degrees about its centre pixel. Multiples of 90 are
+/// exact pixel moves; other angles are resampled onto a square that holds every turn, with
+/// uncovered pixels black.
+QImage RotateRaster(const QImage& source, int angle);

@@ -1,0 +1,29 @@
+#pragma once
+// What a click on the chart image does, decided from the mode fields alone.
+#include "platform/Types.h"
+#include "shell/ChartState.h"
+
+#include <string>
+#include <vector>
+
+/// The click steps, in the order the modes are tested.
+enum class ClickCase {
+    None,
+    MovePoint,     ///< move one series point
+    HandPointEdit, ///< move one hand-trace vertex
+    ColorSample,   ///< sample the paper, grid or ink colour
+    HandTrace,     ///< add a hand-trace vertex
+    GridPick,      ///< record a calibration intersection
+    EditPoint,     ///< choose the points of a stretch to re-trace
+    StartTrace,    ///< start the automatic trace (or a re-trace)
+};
+
+/// The first active mode wins when several are set.
+ClickCase ChooseClickCase(const TChartState& s);
+
+/// Index of the point among points[0..count-1] nearest to (x, y); the first of equally near
+/// points, and 0 when there is none.
+int NearestPointIndex(const std::vector<TPoint>& points, int count, int x, int y);
+
+/// The diagnostic line of a recorded intersection: "Left :  x y  0.0" or "Right:  x y span".
+std::string GridPickLine(bool left, int x, int y, double spanMinutes);

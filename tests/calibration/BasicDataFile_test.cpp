@@ -1,0 +1,164 @@
+// The basic-data file: its name beside the image, its lines byte for byte, and a write that
+// never costs the operator the previous file.
+#include "TempDir.h"
+#include "calibration/BasicDataFile.h"
+
+#include <QFile>
+
+#include <filesystem>
+
+namespace {
+
+std::string ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing " + path.toStdString() + ">";
+    return f.readAll().toStdString();
+}
+
+QString FixturePath(const char* name)
+{
+    return QString::fromStdString((std::filesystem::path(__FILE__).parent_path() / "data" / name).string());
+}
+
+TEST(BasicDataFileNameTest, FirstJpgOfTheFileNameGivesWayToWxd)
+{
+    const struct {
+        const char* Image;
+        const char* Expected;
+    } cases[] = {
+        {"C:\\charts\\b0305.jpg", "C:\\charts\\b0305.WXD"},
+        {"C:\\charts\\week10.JPG", "C:\\charts\\week10.WXD"},
+        {"/home/op/charts/b0305.jpg", "/home/op/charts/b0305.WXD"},
+        {"/home/op/charts/week10.JPG", "/home/op/charts/week10.WXD"},
+        {"/home/op/charts/chart.png", "/home/op/charts/chart.pngWXD"},
+        {"chart.png", "chart.pngWXD"},
+        {"b.Jpeg", "b.JpegWXD"},
+        // A folder's name is never touched, whatever it holds.
+        {"/home/op/JPGscans/b.jpg", "/home/op/JPGscans/b.WXD"},
+        {"C:\\JPGscans\\b.jpg", "C:\\JPGscans\\b.WXD"},
+        {"/data/jpg/chart.tif", "/data/jpg/chart.tifWXD"},
+        // Within the name the first occurrence counts.
+        {"/c/JPGrun.jpg", "/c/run.jpgWXD"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BasicDataFileName(QString::fromUtf8(c.Image)).toStdString(), c.Expected) << c.Image;
+}
+
+TChartState ExampleState()
+{
+    TChartState s;
+    s.LeftTime = EncodeDateTime(2019, 3, 5, 8, 0);
+    s.RightTime = EncodeDateTime(2019, 3, 12, 8, 0);
+    s.StartTime = EncodeDateTime(2019, 3, 5, 12, 0);
+    s.EndTime = EncodeDateTime(2019, 3, 11, 18, 30);
+    s.BackColor = RGBToColor(248, 246, 236);
+    s.GridColor = RGBToColor(205, 120, 70);
+    s.TraceColor = RGBToColor(25, 35, 190);
+    return s;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << "the last line has no line end";
+    return out;
+}
+
+TEST(BasicDataTextTest, ExampleLinesBlankForBlank)
+{
+    TChartState s = ExampleState();
+    s.GridPointCount = 2;
+    s.GridValues = {7.5f, -2.5f};
+    s.GridLeftX = {120, 118};
+    s.GridLeftY = {345, 700};
+    s.GridRightX = {130, 1930};
+    s.GridRightY = {338, 690};
+    const std::vector<std::string> lines = Lines(BasicDataText(s, {QStringLiteral("b.jpg"), 1, 0, 3}, "\n"));
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[5], "  5  3 2019    8    0");
+    EXPECT_EQ(lines[13], "      7.50   120   345   130   338");
+    EXPECT_EQ(lines[14].substr(0, 10), "     -2.50");
+}
+
+TEST(BasicDataTextTest, WideFieldsAreWrittenInFull)
+{
+    TChartState s = ExampleState();
+    s.RotationAngle = 270;
+    s.GridPointCount = 1;
+    s.GridValues = {-12345678.0f};
+    s.GridLeftX = {1234567};
+    s.GridLeftY = {-99999};
+    s.GridRightX = {12000};
+    s.GridRightY = {5};
+    const std::vector<std::string> lines =
+        Lines(BasicDataText(s, {QStringLiteral("/x/y.jpg"), 2, 4, 0}, "\n"));
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ(lines[0], "/x/y.jpg");
+    EXPECT_EQ(lines[1], "  270");
+    EXPECT_EQ(lines[2], "2");
+    EXPECT_EQ(lines[3], "4");
+    EXPECT_EQ(lines[4], "0");
+    EXPECT_EQ(lines[13], "-12345678.001234567-99999 12000     5");
+}
+
+TEST(BasicDataTextTest, WholeFileAsTheFixture)
+{
+    TChartState s = ExampleState();
+    const int rows[][3] = {{222, 56, 0}, {188, 94, 0}, {180, 110, 0}, {170, 160, 0}, {180, 210, 0}, {196, 238, 0}, {234, 272, 0}};
+    s.GridPointCount = 7;
+    for (const auto& r : rows) {
+        s.GridValues.push_back(1000.0f + float(300 - r[1]) * 0.25f);
+        s.GridLeftX.push_back(r[0]);
+        s.GridLeftY.push_back(r[1]);
+        s.GridRightX.push_back(r[0] + 1008);
+        s.GridRightY.push_back(r[1]);
+    }
+    EXPECT_EQ(BasicDataText(s, {QStringLiteral("C:\\charts\\b0305.jpg"), 0, 2, 1}, "\n"), ReadAll(FixturePath("b0305.WXD")));
+}
+
+using SaveSetupFileTest = TempDirTest;
+
+TEST_F(SaveSetupFileTest, ReplacesTheWholeFileTraceBlocksIncluded)
+{
+    {
+        QFile old(Path(QStringLiteral("b0305.WXD")));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old set-up\n3\n     10     20     30     40     50     60\n");
+    }
+    TChartState s = ExampleState();
+    const BasicDataSetup setup{Path(QStringLiteral("b0305.jpg")), 1, 0, 0};
+    QString error;
+    ASSERT_TRUE(SaveSetupFile(s, setup, error)) << error.toStdString();
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("b0305.WXD"))), BasicDataText(s, setup));
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList{QStringLiteral("b0305.WXD")});
+}
+
+TEST_F(SaveSetupFileTest, FailedWriteKeepsThePreviousFile)
+{
+    // The name fits the file system, the temporary name beside it does not: the write fails
+    // only after the previous file was there to be lost.
+    const QString base(246, QLatin1Char('b'));
+    const QString previous = Path(base + QStringLiteral(".WXD"));
+    {
+        QFile old(previous);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the calibration of yesterday\n");
+    }
+    QString error;
+    EXPECT_FALSE(SaveSetupFile(ExampleState(), {Path(base + QStringLiteral(".jpg")), 0, 0, 0}, error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Could not write the basic-data file "))) << error.toStdString();
+    EXPECT_EQ(ReadAll(previous), "the calibration of yesterday\n");
+}
+
+TEST_F(SaveSetupFileTest, MissingFolderIsAnError)
+{
+    QString error;
+    EXPECT_FALSE(SaveSetupFile(ExampleState(), {Path(QStringLiteral("no-such-folder/b.jpg")), 0, 0, 0}, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("no-such-folder/b.WXD"))) << error.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// The overlay figures drawn straight onto a raster, without a window.
+#include "calibration/TimeArc.h"
+#include "display/Overlays.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QImage White(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+
+// Runs of non-white pixels along row y: one per line crossing it.
+int CrossingsOnRow(const QImage& img, int y)
+{
+    int runs = 0;
+    bool inside = false;
+    for (int x = 0; x < img.width(); ++x) {
+        const bool ink = img.pixel(x, y) != qRgb(255, 255, 255);
+        if (ink && !inside) ++runs;
+        inside = ink;
+    }
+    return runs;
+}
+
+// The saved time arc is module state; keep each test's own.
+class GridOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = {XCenter, YCenter, RadiusX, RadiusY};
+        // Left time line: left half of a circle of radius 50 centred at (60, 60).
+        XCenter = 60;
+        YCenter = 60;
+        RadiusX = 50;
+        RadiusY = 50;
+        s.GridPointCount = 2;
+        // Row 0 at the bottom, row 1 at the top; value lines well away from row 60.
+        s.GridLeftX = {20, 20};
+        s.GridLeftY = {90, 30};
+        s.GridRightX = {280, 280};
+        s.GridRightY = {90, 30};
+        s.SlantDX = 260;
+        s.SlantDY = 0;
+        s.IntervalMinutes = 360;
+        s.MinutesPerPixel = 9; // 40 pixels per step
+        s.PixelsPerMinute = 1.0 / 9;
+        s.LeftTime = 43529.5;
+        c.MarkColor = clRed;
+    }
+    void TearDown() override
+    {
+        XCenter = saved_[0];
+        YCenter = saved_[1];
+        RadiusX = saved_[2];
+        RadiusY = saved_[3];
+    }
+
+    TChartState s;
+    OverlayControls c;
+    std::array<double, 4> saved_{};
+};
+
+TEST_F(GridOverlayTest, TimeLinesRunOneStepPastTheLastStepWithinRightTime)
+{
+    struct Case {
+        int SpanMinutes;
+        int Lines;
+    };
+    const Case cases[] = {{0, 2}, {360, 3}, {480, 3}, {720, 4}, {-360, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.SpanMinutes);
+        s.RightTime = s.LeftTime + k.SpanMinutes / 1440.0;
+        QImage img = White(300, 120);
+        Canvas canvas(&img);
+        DrawGridOverlay(canvas, s, c);
+        EXPECT_EQ(CrossingsOnRow(img, 60), k.Lines);
+        // Each time line is the left half of the arc, shifted 40 pixels per step.
+        for (int i = 0; i < k.Lines; ++i) EXPECT_EQ(img.pixel(10 + 40 * i, 60), qRgb(255, 0, 0)) << i;
+        EXPECT_EQ(img.pixel(110, 60), qRgb(255, 255, 255)) << "right halves are not drawn";
+        // Value lines last.
+        EXPECT_EQ(img.pixel(200, 30), qRgb(255, 0, 0));
+        EXPECT_EQ(img.pixel(200, 90), qRgb(255, 0, 0));
+    }
+}
+
+TEST_F(GridOverlayTest, NoRowsNoLinesAndNoScaleNoTimeLines)
+{
+    s.RightTime = s.LeftTime;
+    QImage img = White(300, 120);
+    Canvas canvas(&img);
+    s.GridPointCount = 0;
+    DrawGridOverlay(canvas, s, c);
+    EXPECT_EQ(img, White(300, 120));
+
+    // Rows recorded but no solve yet: value lines only.
+    s.GridPointCount = 2;
+    s.MinutesPerPixel = 0;
+    s.SlantDX = 0;
+    DrawGridOverlay(canvas, s, c);
+    EXPECT_EQ(CrossingsOnRow(img, 60), 0);
+    EXPECT_EQ(img.pixel(200, 30), qRgb(255, 0, 0));
+}
+
+TEST_F(GridOverlayTest, LineWidthWidensValueLines)
+{
+    s.RightTime = s.LeftTime;
+    for (int w : {1, 2, 3}) {
+        SCOPED_TRACE(w);
+        c.GridLineWidth = w;
+        QImage img = White(300, 120);
+        Canvas canvas(&img);
+        DrawGridOverlay(canvas, s, c);
+        int thick = 0;
+        for (int y = 25; y < 36; ++y) thick += img.pixel(200, y) == qRgb(255, 0, 0);
+        EXPECT_EQ(thick, w);
+        EXPECT_EQ(canvas.Pen.Width, w) << "the pen is left as drawn";
+    }
+}
+
+// Pluviogram time lines read the time plane as minutes after LeftTime.
+TEST_F(GridOverlayTest, PluviogramTimeLinesInvertTheMinutePlane)
+{
+    c.ChartType = 3;
+    s.IntervalMinutes = 15;
+    s.RightTime = s.LeftTime;
+    // minutes = -10 + 0.5 x: LeftTime at x = 20, 15 minutes later at x = 50.
+    s.TimeC0 = -10;
+    s.TimeCX = 0.5f;
+    s.TimeCY = 0;
+    QImage img = White(300, 120);
+    Canvas canvas(&img);
+    DrawGridOverlay(canvas, s, c);
+    EXPECT_EQ(CrossingsOnRow(img, 60), 2);
+    EXPECT_EQ(img.pixel(20, 60), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(50, 60), qRgb(255, 0, 0));
+}
+
+TEST(RubberBand, SecondMoveErasesTheFirstExactly)
+{
+    QImage img(200, 100, QImage::Format_RGB32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) img.setPixel(x, y, qRgb(x, y * 2, (x + y) & 0xFF));
+    const QImage before = img.copy();
+    Canvas canvas(&img);
+    const TPoint anchor{20, 20};
+    DrawRubberBand(canvas, anchor, anchor, 150, 80);
+    EXPECT_NE(img, before);
+    EXPECT_EQ(canvas.Pen.Mode, TPenMode::pmXor);
+    DrawRubberBand(canvas, anchor, TPoint{150, 80}, 60, 90);
+    DrawRubberBand(canvas, anchor, TPoint{60, 90}, 20, 20);
+    EXPECT_EQ(img, before);
+}
+
+QImage Numbered(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x, y, 7));
+    return img;
+}
+
+TEST(RotateRaster, QuarterAndHalfTurnsMoveEveryPixelExactly)
+{
+    const int w = 133, h = 70; // odd and even sides, more than one tile
+    const QImage src = Numbered(w, h);
+    struct Case {
+        int Angle;
+        QSize Size;
+        QPoint (*Where)(int x, int y, int w, int h);
+    };
+    const Case cases[] = {
+        {90, QSize(h, w), [](int x, int y, int, int hh) { return QPoint(hh - 1 - y, x); }},
+        {270, QSize(h, w), [](int x, int y, int ww, int) { return QPoint(y, ww - 1 - x); }},
+        {180, QSize(w, h), [](int x, int y, int ww, int hh) { return QPoint(ww - 1 - x, hh - 1 - y); }},
+        {0, QSize(w, h), [](int x, int y, int, int) { return QPoint(x, y); }},
+        {360, QSize(w, h), [](int x, int y, int, int) { return QPoint(x, y); }},
+        {-90, QSize(h, w), [](int x, int y, int ww, int) { return QPoint(y, ww - 1 - x); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Angle);
+        const QImage t = RotateRaster(src, k.Angle);
+        ASSERT_EQ(t.size(), k.Size);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) wrong += t.pixel(k.Where(x, y, w, h)) != src.pixel(x, y);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(RotateRaster, OtherAnglesFitASquareWithBlackCorners)
+{
+    QImage src(60, 40, QImage::Format_RGB32);
+    src.fill(Qt::white);
+    const QImage t = RotateRaster(src, 45);
+    const int d = int(std::ceil(std::sqrt(60.0 * 60 + 40 * 40)));
+    ASSERT_EQ(t.size(), QSize(d, d));
+    EXPECT_EQ(t.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(t.pixel(d - 1, d - 1), qRgb(0, 0, 0));
+    EXPECT_EQ(t.pixel(d / 2, d / 2), qRgb(255, 255, 255));
+    EXPECT_TRUE(RotateRaster(QImage(), 90).isNull());
+}
+
+} // namespace
