@@ -352,7 +352,7 @@ void TForm1::BuildLayout()
     EditPanel->hide();
 
     ActionMsgPanel = MakePanel(client, "ActionMsgPanel", QRect(480, 424, 229, 91), kYellow);
-    BlinkerLbl = MakeLabel(ActionMsgPanel, "BlinkerLbl", QStringLiteral("Hand-Tracing Line"), 8, 6, 213, 22);
+    BlinkerLbl = MakeLabel(ActionMsgPanel, "BlinkerLbl", QStringLiteral("Hand-Tracing Line"), 8, 4, 213, 42);
     BlinkerLbl->setAutoFillBackground(true);
     BlinkerLbl->setAlignment(Qt::AlignCenter);
     {
@@ -361,12 +361,12 @@ void TForm1::BuildLayout()
         pal.setColor(QPalette::WindowText, Qt::white);
         BlinkerLbl->setPalette(pal);
     }
-    UndoBtn = MakeButton(ActionMsgPanel, "UndoBtn", QStringLiteral("Undo"), QRect(8, 50, 66, 30));
-    EndTraceBtn = MakeButton(ActionMsgPanel, "EndTraceBtn", QStringLiteral("EndTrace"), QRect(80, 50, 70, 30));
-    CancelTraceBtn = MakeButton(ActionMsgPanel, "CancelTraceBtn", QStringLiteral("Cancel"), QRect(156, 50, 66, 30));
-    ScanCancelBtn = MakeButton(ActionMsgPanel, "ScanCancelBtn", QStringLiteral("Cancel Scan"), QRect(60, 50, 110, 30));
+    UndoBtn = MakeButton(ActionMsgPanel, "UndoBtn", QStringLiteral("Undo"), QRect(8, 54, 66, 30));
+    EndTraceBtn = MakeButton(ActionMsgPanel, "EndTraceBtn", QStringLiteral("EndTrace"), QRect(80, 54, 70, 30));
+    CancelTraceBtn = MakeButton(ActionMsgPanel, "CancelTraceBtn", QStringLiteral("Cancel"), QRect(156, 54, 66, 30));
+    ScanCancelBtn = MakeButton(ActionMsgPanel, "ScanCancelBtn", QStringLiteral("Cancel Scan"), QRect(60, 54, 110, 30));
     ScanCancelBtn->hide();
-    CancelPtBtn = MakeButton(ActionMsgPanel, "CancelPtBtn", QStringLiteral("Cancel Point"), QRect(60, 50, 110, 30));
+    CancelPtBtn = MakeButton(ActionMsgPanel, "CancelPtBtn", QStringLiteral("Cancel Point"), QRect(60, 54, 110, 30));
     CancelPtBtn->hide();
     ActionMsgPanel->hide();
 
@@ -469,6 +469,8 @@ void TForm1::FormCreate()
     State.ColorTable = {TColorTableEntry{0, 0, 255, 255}, TColorTableEntry{0, 255, 0, 255},
                         TColorTableEntry{255, 0, 0, 255}, TColorTableEntry{0, 0, 0, 255}};
     State.LeftTime = State.RightTime = State.StartTime = State.EndTime = 0;
+    // The line colour starts on "?", whose colour is white: no colours are ready yet.
+    State.LineChoiceColor = clWhite;
 }
 
 void TForm1::showEvent(QShowEvent* e)

@@ -210,6 +210,7 @@ TEST_F(MainWindowTest, StartUpFillsGridsStateAndSwatches)
 
     EXPECT_EQ(S().IntervalMinutes, 15);
     EXPECT_EQ(S().ColorPickTarget, -1);
+    EXPECT_EQ(S().LineChoiceColor, clWhite);
     EXPECT_EQ(S().GridLeftX.size(), 1u);
     EXPECT_EQ(S().GridValues.size(), 1u);
     EXPECT_FALSE(S().ImageLoaded);
