@@ -1,4 +1,5 @@
 // The calibration grid as the operator types and picks: rows, statuses, markers, completeness.
+#include "FormActions.h"
 #include "FormFixture.h"
 #include "calibration/CalibrationGrid.h"
 
@@ -28,19 +29,9 @@ protected:
         FormTest::TearDown();
     }
 
-    /// Selects the cell, types `text` into it and ends with `endKey`, all through key events.
     void Type(int col, int row, const QString& text, Qt::Key endKey = Qt::Key_Return)
     {
-        grid->SetCurrent(col, row);
-        if (text.isEmpty()) {
-            grid->editItem(grid->item(row - 1, col)); // open the editor, type nothing
-        } else {
-            QTest::keyClick(grid, text.at(0).toLatin1()); // the first key opens the editor
-        }
-        if (QWidget* editor = grid->Editor()) {
-            if (text.size() > 1) QTest::keyClicks(editor, text.mid(1));
-            QTest::keyClick(editor, endKey);
-        }
+        TypeIntoCell(*grid, col, row, text, endKey);
     }
 
     /// The operator clicks a "Left" (2) or "Right" (3) cell.
@@ -51,12 +42,7 @@ protected:
     }
 
     /// A click on the image at exactly (x, y) (Ctrl held).
-    void ClickExact(int x, int y)
-    {
-        form->Image1MouseMove(x, y);
-        form->Image1MouseDown(x, y, Qt::ControlModifier);
-        form->Image1Click();
-    }
+    void ClickExact(int x, int y) { ClickImage(*form, x, y, true); }
 
     void Pick(int col, int row, int x, int y)
     {

@@ -1,4 +1,5 @@
 // Clicks on the chart image: which mode takes them, colour sampling and calibration picks.
+#include "FormActions.h"
 #include "FormFixture.h"
 #include "SyntheticChart.h"
 #include "shell/ClickDispatcher.h"
@@ -118,10 +119,7 @@ protected:
 
     void ClickAt(double x, double y, bool ctrl = false)
     {
-        const int ix = int(std::lround(x)), iy = int(std::lround(y));
-        form->Image1MouseMove(ix, iy);
-        form->Image1MouseDown(ix, iy, ctrl ? Qt::ControlModifier : Qt::NoModifier);
-        form->Image1Click();
+        ClickImage(*form, int(std::lround(x)), int(std::lround(y)), ctrl);
     }
 
     /// A point of paper well away from ink and grid lines.
