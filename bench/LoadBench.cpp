@@ -31,8 +31,9 @@ double StatusMB(const char* key)
 
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// Peak memory counter: resident high-water mark during the load, after the previous chart was
-// released (what the operator's machine must hold for one loaded chart), in MB.
+// Memory counters, in MB: peak_MB is the process's resident high-water mark during the load
+// (reset just before it, after the previous chart was released); added_MB is how much of it the
+// load itself added. Run this benchmark alone for peak_MB: other benchmarks keep their own rasters.
 void BM_LoadChartImage_12000x5000(benchmark::State& state)
 {
     const QString& path = LargeBarogramJpegPath();
@@ -40,7 +41,7 @@ void BM_LoadChartImage_12000x5000(benchmark::State& state)
     const QString previous = QDir::currentPath();
     QDir::setCurrent(work.path());
     SilentDialogs dialogs;
-    double peak = 0;
+    double peak = 0, added = 0;
     {
         TForm1 form(&dialogs);
         form.OpenPictureDialog1.FileName = path;
@@ -50,18 +51,22 @@ void BM_LoadChartImage_12000x5000(benchmark::State& state)
             form.State.BareImage.SetSize(0, 0);
             form.Image1->SetPictureSize(948, 328);
             ResetPeakResident();
+            const double before = StatusMB("VmRSS:");
             state.ResumeTiming();
             if (!form.LoadChartImage()) {
                 state.SkipWithError("load failed");
                 break;
             }
             benchmark::DoNotOptimize(form.State.SourceImage.constBits());
-            peak = std::max(peak, StatusMB("VmHWM:"));
+            const double high = StatusMB("VmHWM:");
+            peak = std::max(peak, high);
+            added = std::max(added, high - before);
         }
     }
     QDir::setCurrent(previous);
     const double rasterMB = 12000.0 * 5000.0 * 4.0 / (1024.0 * 1024.0);
     state.counters["peak_MB"] = peak;
+    state.counters["added_MB"] = added;
     state.counters["budget_MB"] = 3 * rasterMB + 150;
 }
 BENCHMARK(BM_LoadChartImage_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
