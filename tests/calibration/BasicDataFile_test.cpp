@@ -2,6 +2,7 @@
 // never costs the operator the previous file.
 #include "TempDir.h"
 #include "calibration/BasicDataFile.h"
+#include "ExampleChart.h"
 
 #include <QFile>
 
@@ -48,13 +49,7 @@ TEST(BasicDataFileNameTest, FirstJpgOfTheFileNameGivesWayToWxd)
 TChartState ExampleState()
 {
     TChartState s;
-    s.LeftTime = EncodeDateTime(2019, 3, 5, 8, 0);
-    s.RightTime = EncodeDateTime(2019, 3, 12, 8, 0);
-    s.StartTime = EncodeDateTime(2019, 3, 5, 12, 0);
-    s.EndTime = EncodeDateTime(2019, 3, 11, 18, 30);
-    s.BackColor = RGBToColor(248, 246, 236);
-    s.GridColor = RGBToColor(205, 120, 70);
-    s.TraceColor = RGBToColor(25, 35, 190);
+    ApplyExampleChart(s);
     return s;
 }
 

@@ -1,5 +1,6 @@
 // "Done" under the calibration grid in the offscreen window: models, circles, messages, the
 // basic-data file, and what each refusal leaves behind.
+#include "ExampleChart.h"
 #include "FormFixture.h"
 #include "SyntheticChart.h"
 #include "calibration/BasicDataFile.h"
@@ -76,13 +77,7 @@ protected:
     void SetUpExample(int chartType = ctBarogram)
     {
         TChartState& s = S();
-        s.LeftTime = EncodeDateTime(2019, 3, 5, 8, 0);
-        s.RightTime = EncodeDateTime(2019, 3, 12, 8, 0);
-        s.StartTime = EncodeDateTime(2019, 3, 5, 12, 0);
-        s.EndTime = EncodeDateTime(2019, 3, 11, 18, 30);
-        s.BackColor = RGBToColor(248, 246, 236);
-        s.GridColor = RGBToColor(205, 120, 70);
-        s.TraceColor = RGBToColor(25, 35, 190);
+        ApplyExampleChart(s);
         form->ChartTypeRG->SetItemIndex(chartType);
         form->LineColorRG->SetItemIndex(2);
         form->MarksColorRG->SetItemIndex(1);
