@@ -229,11 +229,13 @@ void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControl
             continue;
         }
         const double shiftX = m / s.MinutesPerPixel;
+        // Along the slanted value lines: k pixels up per pixel to the right (k times the
+        // minutes would mix units and lift a week's last line ten times too far).
         const float cx = static_cast<float>(XCenter + shiftX);
-        const float cy = static_cast<float>(YCenter - double(k) * m);
+        const float cy = static_cast<float>(YCenter - double(k) * shiftX);
         int x1, y1, x2, y2, dx, dy;
         if (!RoundPixel(cx - RadiusX, x1) || !RoundPixel(cy - RadiusY, y1) || !RoundPixel(cx + RadiusX, x2) ||
-            !RoundPixel(cy + RadiusY, y2) || !RoundPixel(shiftX, dx) || !RoundPixel(double(k) * m, dy))
+            !RoundPixel(cy + RadiusY, y2) || !RoundPixel(shiftX, dx) || !RoundPixel(double(k) * shiftX, dy))
             continue;
         // Later lines lie further right: once one starts past the raster, none can show.
         if (x1 - c.GridLineWidth > display.Width() && display.Width() > 0) break;

@@ -89,6 +89,24 @@ TEST_F(GridOverlayTest, TimeLinesRunOneStepPastTheLastStepWithinRightTime)
     }
 }
 
+// On a slanted chart each later time line is lifted along the value lines: k pixels per pixel
+// it moves right (k = 0.05 here, so 2 pixels per 40-pixel step), not k per minute.
+TEST_F(GridOverlayTest, SlantLiftsTimeLinesAlongTheValueLines)
+{
+    s.SlantDY = 13; // k = 13 / 260
+    s.RightTime = s.LeftTime + 360 / 1440.0;
+    QImage img = White(300, 120);
+    Canvas canvas(&img);
+    DrawGridOverlay(canvas, s, c);
+    const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+    // The leftmost point of each arc, at its centre height.
+    EXPECT_EQ(img.pixel(10, 60), red);
+    EXPECT_EQ(img.pixel(50, 58), red);
+    EXPECT_EQ(img.pixel(90, 56), red);
+    // Lifted by k per minute the second arc's leftmost point would sit at (50, 42).
+    EXPECT_EQ(img.pixel(50, 42), white);
+}
+
 TEST_F(GridOverlayTest, NoRowsNoLinesAndNoScaleNoTimeLines)
 {
     s.RightTime = s.LeftTime;
