@@ -10,7 +10,8 @@ namespace {
 
 // `djpeg -outfile /dev/null` of the same file (9 MB, quality 90) takes about 0.2 s (0.17-0.27 s
 // on the shared 2-core build machine): the decoder's own limit. read() adds the conversion to
-// RGB32 and the page faults of a fresh 240 MB buffer; it measured 0.47-0.57 s there.
+// RGB32 and the page faults of a fresh 240 MB buffer: 0.28 s on the quiet machine, 0.43-0.57 s
+// while other builds ran.
 void BM_DecodeJpeg_12000x5000(benchmark::State& state)
 {
     const QString& path = LargeBarogramJpegPath();
