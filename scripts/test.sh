@@ -9,7 +9,7 @@ status=0
 if [ "${SANITIZE:-0}" = 1 ]; then
   cmake -S . -B build-sanitize -G Ninja -DSANITIZE=ON -DTRACEWISE_BENCH=OFF >/dev/null
   cmake --build build-sanitize --parallel
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure --parallel 2 || status=1
 fi
 cmake -S . -B build -G Ninja >/dev/null
