@@ -16,6 +16,14 @@ protected:
         LoadImage(WriteImage(TestPicture(300, 200), QStringLiteral("chart.png")));
         ASSERT_TRUE(S().ImageLoaded);
     }
+    // Hand tracing with its last vertex (and the rubber band's end) at `vertex`.
+    void StartHandTraceAt(TPoint vertex)
+    {
+        S().HandTracing = true;
+        S().HandTraceFirst = false;
+        S().LastHandPoint = vertex;
+        S().RubberEnd = vertex;
+    }
     // A value plane of 1000 at the top falling 0.5 a pixel downwards, upright value lines.
     void Plane()
     {
@@ -158,10 +166,7 @@ TEST_F(PointerReadoutTest, HandTraceRubberBandErasesItself)
 {
     Load();
     const QImage before = Display().copy();
-    S().HandTracing = true;
-    S().HandTraceFirst = false;
-    S().LastHandPoint = TPoint{50, 50};
-    S().RubberEnd = TPoint{50, 50};
+    StartHandTraceAt(TPoint{50, 50});
     form->Image1MouseMove(120, 90);
     const QImage oneBand = Display().copy();
     EXPECT_NE(oneBand, before);
@@ -225,10 +230,7 @@ TEST_F(PointerReadoutTest, NestedMoveLeavesTheLaterPosition)
 {
     Load();
     const QImage before = Display().copy();
-    S().HandTracing = true;
-    S().HandTraceFirst = false;
-    S().LastHandPoint = TPoint{50, 50};
-    S().RubberEnd = TPoint{50, 50};
+    StartHandTraceAt(TPoint{50, 50});
     QTimer::singleShot(0, form.get(), [this] { form->Image1MouseMove(200, 150); });
     form->Image1MouseMove(120, 90);
     EXPECT_EQ(S().MouseX, 200);
