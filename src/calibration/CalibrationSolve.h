@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <optional>
 
-enum TChartType { ctBarogram = 0, ctThermogram = 1, ctHygrogram = 2, ctPluviogram = 3 };
-
 inline const QString kNoChartTypeMessage = QStringLiteral("Please select the type of chart first");
 inline const QString kStraightLineMessage =
     QStringLiteral("Error: The points you selected are on a straight line.\nYou need to select points along a curve "

@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+/// The "Chart Type" choices, in the order of their radio items.
+enum TChartType { ctBarogram = 0, ctThermogram = 1, ctHygrogram = 2, ctPluviogram = 3 };
+
 /// What lies under a calibration cross marker and the row's value labels, so that a
 /// re-picked intersection can be undrawn.
 struct TBitMapSaved {

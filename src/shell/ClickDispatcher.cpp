@@ -8,8 +8,6 @@
 #include <QFrame>
 #include <QPushButton>
 
-#include <algorithm>
-#include <cmath>
 
 ClickCase ChooseClickCase(const TChartState& s)
 {
@@ -25,23 +23,6 @@ ClickCase ChooseClickCase(const TChartState& s)
     // A point move in no known stage is not a reason to start a trace.
     if (s.ScanArmed || s.EditRescan) return ClickCase::StartTrace;
     return ClickCase::None;
-}
-
-int NearestPointIndex(const std::vector<TPoint>& points, int count, int x, int y)
-{
-    float best = 1e10f;
-    int bestIdx = 0;
-    const int n = std::min(count, int(points.size()));
-    for (int i = 0; i < n; ++i) {
-        const float dx = float(x - points[size_t(i)].X);
-        const float dy = float(y - points[size_t(i)].Y);
-        const float d = std::sqrt(dx * dx + dy * dy);
-        if (d < best) {
-            best = d;
-            bestIdx = i;
-        }
-    }
-    return bestIdx;
 }
 
 std::string GridPickLine(bool left, int x, int y, double spanMinutes)
@@ -117,3 +98,5 @@ void TForm1::GridPickClick(int x, int y)
     CancelPtBtn->hide();
     ActionMsgPanel->hide();
 }
+
+void TForm1::CancelPtBtnClick() {}

@@ -4,7 +4,6 @@
 #include "shell/ChartState.h"
 
 #include <string>
-#include <vector>
 
 /// The click steps, in the order the modes are tested.
 enum class ClickCase {
@@ -20,10 +19,6 @@ enum class ClickCase {
 
 /// The first active mode wins when several are set.
 ClickCase ChooseClickCase(const TChartState& s);
-
-/// Index of the point among points[0..count-1] nearest to (x, y); the first of equally near
-/// points, and 0 when there is none.
-int NearestPointIndex(const std::vector<TPoint>& points, int count, int x, int y);
 
 /// The diagnostic line of a recorded intersection: "Left :  x y  0.0" or "Right:  x y span".
 std::string GridPickLine(bool left, int x, int y, double spanMinutes);

@@ -1,29 +1,10 @@
 #pragma once
-// What the calibration says about the pixel under the pointer.
-#include "platform/DateTime.h"
-#include "shell/ChartState.h"
+// What the calibration says about the pixel under the pointer, as the window shows it.
+#include "calibration/ChartMapping.h"
 
 #include <QString>
 
 #include <optional>
-
-constexpr int kHygrogram = 2;
-constexpr int kPluviogram = 3;
-
-/// Height of (x, y) moved along the value lines to x = SlantX0.
-float DeslantedY(const TChartState& s, int x, int y);
-
-/// The value shown in the calibration panel: the spline on hygrograms (once fitted), the
-/// value plane on the other chart types (once solved); nothing before that.
-std::optional<float> CalibratedValue(const TChartState& s, int chartType, int x, int y);
-
-/// The value of the series readout: the spline when there is one, else the value plane.
-float SeriesValue(const TChartState& s, int x, int y);
-
-/// The time of the time line through (x, y): the time ellipse on charts with curved time
-/// lines (also writing TimeCentreX), the time plane (minutes after LeftTime) on pluviograms.
-/// Nothing when (x, y) lies above or below the ellipse.
-std::optional<TDateTime> PointerTime(TChartState& s, int chartType, int x, int y);
 
 /// "DD/MM/YYYY hh:mm. Value: vvv.vv", or "Value: vvv.vv" without a time.
 QString SeriesReadoutText(std::optional<TDateTime> t, float value);

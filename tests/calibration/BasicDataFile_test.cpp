@@ -19,7 +19,7 @@ std::string ReadAll(const QString& path)
 
 QString FixturePath(const char* name)
 {
-    return QString::fromStdString((std::filesystem::path(__FILE__).parent_path() / "data" / name).string());
+    return QString::fromStdString((std::filesystem::path(TRACEWISE_TEST_DATA) / "calibration" / "data" / name).string());
 }
 
 TEST(BasicDataFileNameTest, FirstJpgOfTheFileNameGivesWayToWxd)

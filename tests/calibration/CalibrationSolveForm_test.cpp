@@ -163,7 +163,7 @@ TEST_F(SolveTest, WorkedExampleScalesLogLineAndFile)
 
     // The fixture was written for an image at C:\charts; here the image is in the test's folder.
     std::string expected = ReadAll(QString::fromStdString(
-        (std::filesystem::path(__FILE__).parent_path() / "data" / "b0305.WXD").string()));
+        (std::filesystem::path(TRACEWISE_TEST_DATA) / "calibration" / "data" / "b0305.WXD").string()));
     expected.replace(0, expected.find('\n'), form->OpenPictureDialog1.FileName.toStdString());
     EXPECT_EQ(ReadAll(SetupFile()), expected);
 }

@@ -2,6 +2,7 @@
 #include "FormActions.h"
 #include "FormFixture.h"
 #include "SyntheticChart.h"
+#include "platform/NearestPoint.h"
 #include "shell/ClickDispatcher.h"
 #include "trace/ColorSampling.h"
 

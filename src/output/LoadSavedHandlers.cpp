@@ -1,0 +1,4 @@
+// Resuming a chart from its basic-data file.
+#include "shell/uVellum.h"
+
+void TForm1::LoadSavedBtnClick() {}
