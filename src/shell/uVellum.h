@@ -223,6 +223,12 @@ public:
     void CancelPtBtnClick();
 
     // ---- data series ----
+    /// Rebuilds the series from the hand trace (HandPoints) at the chosen time step.
+    void ComputeSeries();
+    /// Appends the hand trace to the chart's basic-data file; false (after the message) when it cannot.
+    bool SaveHandTrace();
+    /// Draws every series point on the display.
+    void DrawDataPoints();
     void EditSinglePointMIClick();
     void EditBtnClick();
     void EditRGClick();
