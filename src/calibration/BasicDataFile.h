@@ -17,7 +17,7 @@ inline constexpr const char* kBasicDataLineEnd = "\n";
 
 /// The choices of the window that the file keeps besides the chart state.
 struct BasicDataSetup {
-    QString ImagePath;  ///< the image last chosen in the picture-open dialog
+    QString ImagePath;  ///< the image on screen (the last one loaded)
     int ChartType = -1; ///< ChartTypeRG
     int LineColor = -1; ///< LineColorRG
     int MarksColor = -1; ///< MarksColorRG

@@ -2,7 +2,9 @@
 
 #include "platform/TextFormat.h"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 GridValueResult AcceptGridValue(TChartState& s, int row, const QString& text)
 {
@@ -20,6 +22,22 @@ GridValueResult AcceptGridValue(TChartState& s, int row, const QString& text)
     }
     s.GridValues[size_t(row - 1)] = value;
     return result;
+}
+
+QString GridValueText(float value)
+{
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    QString text = QString::fromLatin1(buf, ec == std::errc() ? int(end - buf) : 0);
+    const QChar sep = SystemDecimalSeparator();
+    if (sep != QLatin1Char('.')) text.replace(QLatin1Char('.'), sep);
+    return text;
+}
+
+QString StoredGridValueText(const TChartState& s, int row)
+{
+    if (row < 1 || row > s.GridPointCount || size_t(row - 1) >= s.GridValues.size()) return {};
+    return GridValueText(s.GridValues[size_t(row - 1)]);
 }
 
 void AddGridRow(TChartState& s)

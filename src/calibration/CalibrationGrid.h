@@ -19,6 +19,12 @@ enum class GridValueResult {
 /// is the first unused one; otherwise changes nothing unless the result is Replaced.
 GridValueResult AcceptGridValue(TChartState& s, int row, const QString& text);
 
+/// The shortest text that reads back as `value`, in the system's number format ("1013.25").
+QString GridValueText(float value);
+/// What the "Value" cell of grid row `row` (1-based) shows: its stored value, or nothing for
+/// a row not in use.
+QString StoredGridValueText(const TChartState& s, int row);
+
 /// Brings the next row into use: GridPointCount grows by one and the seven per-row arrays
 /// are sized to it, the new entries blank with fresh patch bitmaps.
 void AddGridRow(TChartState& s);

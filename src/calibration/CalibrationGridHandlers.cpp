@@ -30,12 +30,18 @@ void EnsurePatches(TBitMapSaved& e, bool labels)
 
 void TForm1::StringGrid1EditingDone()
 {
-    if (State.SkipEditCheck) return;
     const int c = StringGrid1->EditCol();
     const int r = StringGrid1->EditRow();
+    // Whatever the edit did, the "Value" cell ends up showing what is stored for its row.
+    const auto showStored = [&] { StringGrid1->SetCells(kValueCol, r, StoredGridValueText(State, r)); };
+    if (State.SkipEditCheck) {
+        if (c == kValueCol) showStored();
+        return;
+    }
     const QString t = StringGrid1->Cells(c, r);
     if (t.isEmpty()) {
         Timer1->start();
+        if (c == kValueCol) showStored();
         return;
     }
     if (c != kValueCol) return;
@@ -50,11 +56,11 @@ void TForm1::StringGrid1EditingDone()
         Dialogs().MessageDlg(QStringLiteral("Rows are filled from the top: please type this value into row %1.")
                                  .arg(State.GridPointCount + 1),
                              TMsgDlgType::mtError, mbOK);
-        StringGrid1->SetCells(c, r, QString()); // the row stays unused, so it shows no value
         break;
     case GridValueResult::Added: Label1->setText(QString::number(State.GridPointCount)); break;
     case GridValueResult::Replaced: break;
     }
+    showStored();
 }
 
 void TForm1::StringGrid1Click()
@@ -85,8 +91,9 @@ void TForm1::StringGrid1Click()
 
 void TForm1::StringGrid1KeyDown(int key, Qt::KeyboardModifiers)
 {
-    // Set before moving: moving the selection ends the edit, which reads the flag.
-    State.SkipEditCheck = key == 27 || key == 9 || key == 17;
+    // Set before moving: moving the selection ends the edit, which reads the flag. Tab ends an
+    // edit as Enter does, checked and stored; only Esc and Ctrl leave it unchecked.
+    State.SkipEditCheck = key == 27 || key == 17;
     if (key == 13 || key == 9) {
         // Enter walks down the column being typed into; the last row keeps the selection.
         const int next = StringGrid1->Row() + 1;

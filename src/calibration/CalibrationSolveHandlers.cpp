@@ -100,7 +100,8 @@ void TForm1::DoneGridBtnClick()
 
     ScanBtn->setEnabled(true);
     QString error;
-    const BasicDataSetup setup{OpenPictureDialog1.FileName, chartType, LineColorRG->ItemIndex(),
+    // Named after the image on screen, whatever file a refused load may have offered since.
+    const BasicDataSetup setup{s.ImageFileName, chartType, LineColorRG->ItemIndex(),
                                MarksColorRG->ItemIndex()};
     if (!SaveSetupFile(s, setup, error)) {
         Dialogs().MessageDlg(error, TMsgDlgType::mtError, mbOK);

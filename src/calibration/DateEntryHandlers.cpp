@@ -23,7 +23,22 @@ void TForm1::LeftDateTimeEdtExit(TMaskEdit* field)
 
 void TForm1::DoneDatesBtnClick()
 {
-    const TChartState& s = State;
+    // The dates are taken as the fields show them: a field left invalid, or never left at
+    // all, must not let an older date go into the solve and the basic-data file.
+    TMaskEdit* const fields[4] = {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4};
+    TDateTime shown[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        if (!ReadDateField(fields[i]->Text(), shown[i])) {
+            Dialogs().MessageDlg(QStringLiteral("Invalid Date. Please re-enter"), TMsgDlgType::mtError, mbOK);
+            fields[i]->SetFocusBack();
+            return;
+        }
+    }
+    TChartState& s = State;
+    s.LeftTime = shown[0];
+    s.RightTime = shown[1];
+    s.StartTime = shown[2];
+    s.EndTime = shown[3];
     const QString failed = CheckDateOrder(s.LeftTime, s.RightTime, s.StartTime, s.EndTime);
     if (!failed.isEmpty()) {
         Dialogs().MessageDlg(failed, TMsgDlgType::mtError, mbOK);

@@ -56,15 +56,31 @@ std::int64_t SignedMinutes(TDateTime t, TDateTime left)
     return t < left ? -m : m;
 }
 
-void DrawPluvioTimeLine(Canvas& display, const TChartState& s, TDateTime t, double k, double m)
+// The rows whose left points are lowest and highest on the chart, whatever order they were
+// typed in: ties go to the first typed for the lowest and the last typed for the highest, so
+// rows typed bottom first give row 0 and row n - 1.
+struct RowSpan {
+    size_t Lowest = 0, Highest = 0;
+};
+
+RowSpan OuterRows(const TChartState& s, int n)
 {
-    const int n = s.GridPointCount;
+    RowSpan r;
+    for (size_t i = 1; i < size_t(n); ++i) {
+        if (s.GridLeftY[i] > s.GridLeftY[r.Lowest]) r.Lowest = i;
+        if (s.GridLeftY[i] <= s.GridLeftY[r.Highest]) r.Highest = i;
+    }
+    return r;
+}
+
+void DrawPluvioTimeLine(Canvas& display, const TChartState& s, TDateTime t, double k, double m, RowSpan span)
+{
     // The time plane reads minutes after LeftTime (the calibration solve fits it that way).
     const double minutes = 1440.0 * (t - s.LeftTime);
     int xs[2], ys[2];
-    const int rows[2] = {0, n - 1};
+    const size_t rows[2] = {span.Lowest, span.Highest};
     for (int i = 0; i < 2; ++i) {
-        const double ya = s.GridLeftY[size_t(rows[i])] - k * m * s.PixelsPerMinute;
+        const double ya = s.GridLeftY[rows[i]] - k * m * s.PixelsPerMinute;
         const double xa = (minutes - (double(s.TimeCY) * ya + double(s.TimeC0))) / double(s.TimeCX);
         if (!RoundPixel(xa, xs[i]) || !RoundPixel(ya, ys[i])) return;
     }
@@ -169,6 +185,7 @@ void DrawHandTrace(Canvas& display, const TChartState& s, const OverlayControls&
 void DrawControlPoints(Canvas& display, TChartState& s, const OverlayControls& c)
 {
     display.Pen.Color = c.MarkColor;
+    display.Pen.Mode = TPenMode::pmCopy;
     const size_t rows = std::min({s.GridLeftX.size(), s.GridLeftY.size(), s.GridRightX.size(), s.GridRightY.size()});
     for (int i = 0; i < s.GridPointCount && size_t(i) < rows; ++i) {
         DrawCrossMarker(display, s, c, s.GridLeftX[size_t(i)], s.GridLeftY[size_t(i)]);
@@ -180,6 +197,7 @@ void DrawCrossMarker(Canvas& display, TChartState& s, const OverlayControls& c, 
 {
     display.Pen.Color = c.MarkColor;
     display.Pen.Width = 3;
+    display.Pen.Mode = TPenMode::pmCopy;
     display.MoveTo(x, y - 10);
     display.LineTo(x, y + 10);
     display.MoveTo(x - 10, y);
@@ -197,6 +215,7 @@ void DrawDataOverlay(Canvas& display, const TChartState& s, const OverlayControl
     display.Brush.Style = TBrushStyle::bsSolid;
     display.Pen.Color = c.MarkColor;
     display.Pen.Width = 3;
+    display.Pen.Mode = TPenMode::pmCopy;
     const int count = std::min<int>(s.DataCount, int(s.DataPoints.size()));
     for (int i = 0; i < count; ++i) {
         const TPoint p = s.DataPoints[size_t(i)];
@@ -209,6 +228,7 @@ void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControl
 {
     display.Pen.Color = c.MarkColor;
     display.Pen.Width = c.GridLineWidth;
+    display.Pen.Mode = TPenMode::pmCopy;
     const int n = std::min<int>(s.GridPointCount, int(std::min({s.GridLeftX.size(), s.GridLeftY.size(),
                                                                   s.GridRightX.size(), s.GridRightY.size()})));
     if (n <= 0) return;
@@ -220,12 +240,15 @@ void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControl
     const bool timeLines = step > 0 && std::isfinite(k) &&
                            (pluvio ? s.TimeCX != 0 && std::isfinite(s.TimeCX)
                                    : s.MinutesPerPixel > 0 && std::isfinite(s.MinutesPerPixel));
-    const size_t top = size_t(n - 1);
+    // Each arc runs counter-clockwise from the highest row down the left side to the lowest,
+    // the stretch where the rows are.
+    const RowSpan span = OuterRows(s, n);
+    const size_t top = span.Highest, bottom = span.Lowest;
     std::vector<Canvas::ArcSpec> arcs;
     for (TDateTime t = s.LeftTime; timeLines && t - step <= s.RightTime; t += step) {
         const double m = double(SignedMinutes(t, s.LeftTime));
         if (pluvio) {
-            DrawPluvioTimeLine(display, s, t, k, m);
+            DrawPluvioTimeLine(display, s, t, k, m, span);
             continue;
         }
         const double shiftX = m / s.MinutesPerPixel;
@@ -239,8 +262,8 @@ void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControl
             continue;
         // Later lines lie further right: once one starts past the raster, none can show.
         if (x1 - c.GridLineWidth > display.Width() && display.Width() > 0) break;
-        arcs.push_back({x1, y1, x2, y2, s.GridLeftX[top] + dx, s.GridLeftY[top] - dy, s.GridLeftX[0] + dx,
-                        s.GridLeftY[0] - dy});
+        arcs.push_back({x1, y1, x2, y2, s.GridLeftX[top] + dx, s.GridLeftY[top] - dy, s.GridLeftX[bottom] + dx,
+                        s.GridLeftY[bottom] - dy});
     }
     display.Arcs(arcs); // all time lines in one pass over the raster
 

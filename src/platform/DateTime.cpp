@@ -29,8 +29,7 @@ bool TryEncodeDateTime(int y, int mo, int d, int h, int mi, int s, int ms, TDate
     if (!IsValidDateTime(y, mo, d, h, mi, s, ms)) return false;
     const auto days = (sys_days{year{y} / month{unsigned(mo)} / day{unsigned(d)}} - kEpoch).count();
     const double frac = (((h * 60.0 + mi) * 60.0 + s) * 1000.0 + ms) / double(kMsPerDay);
-    // Before the epoch the day counts down while the time of day still counts up.
-    out = days >= 0 ? double(days) + frac : double(days) - frac;
+    out = double(days) + frac;
     return true;
 }
 
@@ -43,11 +42,11 @@ TDateTime EncodeDateTime(int y, int mo, int d, int h, int mi, int s, int ms)
 
 TDateTimeParts DecodeDateTime(TDateTime t)
 {
-    double whole = std::trunc(t);
-    long long ms = std::llround(std::fabs(t - whole) * double(kMsPerDay));
+    double whole = std::floor(t);
+    long long ms = std::llround((t - whole) * double(kMsPerDay));
     if (ms >= kMsPerDay) {
         ms -= kMsPerDay;
-        whole += t < 0 ? -1 : 1;
+        whole += 1;
     }
     const year_month_day ymd{kEpoch + days{static_cast<long long>(whole)}};
     TDateTimeParts p;

@@ -1,6 +1,7 @@
 #pragma once
-// Date-times as days since 1899-12-30 00:00; the fraction is the time of day.
-// Before that day the day count is negative while the time of day stays a positive fraction.
+// Date-times as days since 1899-12-30 00:00, a plain linear count: later is always larger and
+// a difference is always the time between, also before 1899 (29/12/1899 18:00 is -0.25).
+// The time of day is t - floor(t). Files hold calendar fields, never this number.
 #include <QString>
 
 using TDateTime = double;

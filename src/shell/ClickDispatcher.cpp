@@ -31,13 +31,26 @@ std::string GridPickLine(bool left, int x, int y, double spanMinutes)
     return "Right: " + FormatInt(x, 5) + FormatInt(y, 5) + FormatFixed(spanMinutes, 5, 1);
 }
 
-void TForm1::Image1MouseDown(int, int, Qt::KeyboardModifiers shift)
+void TForm1::Image1MouseDown(int x, int y, Qt::KeyboardModifiers shift)
 {
+    // The press of a click that will be ignored must not change the running one's input.
+    if (clickRunning_) return;
     State.CtrlDown = shift.testFlag(Qt::ControlModifier);
+    // The pixel under the pointer now: a wheel scroll since the last move shifted the image
+    // under a resting pointer without a move event.
+    State.MouseX = x;
+    State.MouseY = y;
 }
 
 void TForm1::Image1Click()
 {
+    // The automatic trace runs in here and lets the event loop run: a click meanwhile is ignored.
+    if (clickRunning_) return;
+    clickRunning_ = true;
+    const struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{clickRunning_};
     const int x = State.MouseX, y = State.MouseY;
     switch (ChooseClickCase(State)) {
     case ClickCase::None: break;
@@ -95,8 +108,12 @@ void TForm1::GridPickClick(int x, int y)
     RecordGridPoint(p.X, p.Y);
     WriteDiagnostic(GridPickLine(left, p.X, p.Y, s.SpanMinutes));
     DrawCrossMarker(p.X, p.Y);
+    CancelPtBtnClick();
+}
+
+// Hides the prompt of an armed grid pick; the pick itself stays armed.
+void TForm1::CancelPtBtnClick()
+{
     CancelPtBtn->hide();
     ActionMsgPanel->hide();
 }
-
-void TForm1::CancelPtBtnClick() {}

@@ -162,8 +162,10 @@ public:
     // ---- image loading, rotation, display ----
     void LoadImgBtnClick();
     void LoadMIClick();
-    /// Decodes OpenPictureDialog1.FileName into the rasters; false (after the error dialog) when it cannot.
+    /// Every image load goes here: decodes OpenPictureDialog1.FileName; failing, shows the error, returns false and changes nothing (names, rasters, picks, the dialog's FileName); succeeding, shows the image and ends any armed pick.
     bool LoadChartImage();
+    /// Ends an armed grid or colour pick and hides its prompt.
+    void EndArmedPicks();
     void ClearCalibration();
     void ClearGridBtnClick();
     void RotateLeftMIClick();
@@ -256,6 +258,7 @@ private:
     void EditPointClick();
     void StartTrace();
     int mouseMoveSerial_ = 0; // tells a pointer move that a later one has run inside it
+    bool clickRunning_ = false; // Image1Click is under way; another click is ignored
 
     void BuildLayout();
     void BuildMenu();

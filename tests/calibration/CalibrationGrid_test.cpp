@@ -105,7 +105,8 @@ TEST_F(CalibrationGridTest, ChangedValueKeepsThePickedPositions)
     EXPECT_EQ(grid->Cells(2, 2), kDone);
 }
 
-// How an edit ends decides whether it is checked.
+// How an edit of the first row ends: Enter and Tab check and store, Esc drops the text, and
+// the cell always ends up showing what is stored (nothing, for a row not in use).
 TEST_F(CalibrationGridTest, EndOfEditingByKey)
 {
     struct Case {
@@ -120,13 +121,15 @@ TEST_F(CalibrationGridTest, EndOfEditingByKey)
         {"a number and Enter", QStringLiteral("990"), Qt::Key_Return, {}, 1, QStringLiteral("990"), false},
         {"empty and Enter", QString(), Qt::Key_Return, {}, 0, QString(), true},
         {"not a number and Enter", QStringLiteral("12a"), Qt::Key_Return,
-         QStringLiteral("Input is not a valid number!"), 0, QStringLiteral("12a"), true},
+         QStringLiteral("Input is not a valid number!"), 0, QString(), true},
         {"a comma is not this system's separator", QStringLiteral("12,5"), Qt::Key_Return,
-         QStringLiteral("Input is not a valid number!"), 0, QStringLiteral("12,5"), true},
+         QStringLiteral("Input is not a valid number!"), 0, QString(), true},
         {"not a number and Esc", QStringLiteral("12a"), Qt::Key_Escape, {}, 0, QString(), false},
         {"a number and Esc", QStringLiteral("990"), Qt::Key_Escape, {}, 0, QString(), false},
-        {"not a number and Tab", QStringLiteral("12a"), Qt::Key_Tab, {}, 0, QStringLiteral("12a"), false},
-        {"a number and Tab", QStringLiteral("990"), Qt::Key_Tab, {}, 0, QStringLiteral("990"), false},
+        {"not a number and Tab", QStringLiteral("12a"), Qt::Key_Tab,
+         QStringLiteral("Input is not a valid number!"), 0, QString(), true},
+        {"a number and Tab", QStringLiteral("990"), Qt::Key_Tab, {}, 1, QStringLiteral("990"), false},
+        {"the stored value's own text", QStringLiteral("0990.50"), Qt::Key_Return, {}, 1, QStringLiteral("990.5"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,13 +143,80 @@ TEST_F(CalibrationGridTest, EndOfEditingByKey)
         EXPECT_EQ(S().GridPointCount, c.rows);
         EXPECT_EQ(S().GridValues.size(), 1u);
         EXPECT_EQ(grid->Cells(1, 1), c.cellAfter);
+        if (c.rows) {
+            EXPECT_EQ(S().GridValues[0], c.cellAfter.toFloat());
+        }
         EXPECT_EQ(form->Timer1->isActive(), c.timer);
         EXPECT_EQ(form->Label1->text(), c.rows ? QStringLiteral("1") : QStringLiteral("Station Name"));
     }
     EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtError);
 }
 
-// Ctrl (e.g. for a paste) also leaves the next end of editing unchecked; typing re-arms it.
+// A row in use edited every way an edit can end: the cell, the stored value, the pick prompt
+// and the basic-data text all carry one value.
+TEST_F(CalibrationGridTest, EditedRowShowsWhatIsStored)
+{
+    ThreeRows();
+    struct Case {
+        const char* what;
+        QString text;
+        Qt::Key key;
+        QString message;
+        float stored; // row 2 afterwards
+    } cases[] = {
+        {"retyped and Tab", QStringLiteral("2222"), Qt::Key_Tab, {}, 2222},
+        {"retyped and Enter", QStringLiteral("1015"), Qt::Key_Return, {}, 1015},
+        {"retyped and Esc", QStringLiteral("3333"), Qt::Key_Escape, {}, 1010},
+        {"not a number and Enter", QStringLiteral("abc"), Qt::Key_Return, QStringLiteral("Input is not a valid number!"), 1010},
+        {"not a number and Tab", QStringLiteral("abc"), Qt::Key_Tab, QStringLiteral("Input is not a valid number!"), 1010},
+        {"emptied and Enter", QString(), Qt::Key_Return, {}, 1010},
+        {"written another way", QStringLiteral("1.01e3"), Qt::Key_Return, {}, 1010},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Type(1, 2, QStringLiteral("1010"));
+        if (!c.message.isEmpty()) dialogs->ExpectMessage(c.message);
+        if (c.text.isEmpty()) {
+            // Select the text, delete it, end the edit.
+            grid->SetCurrent(1, 2);
+            grid->editItem(grid->item(1, 1));
+            ASSERT_NE(grid->Editor(), nullptr);
+            QTest::keyClick(grid->Editor(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(grid->Editor(), Qt::Key_Delete);
+            QTest::keyClick(grid->Editor(), c.key);
+        } else {
+            Type(1, 2, c.text, c.key);
+        }
+        EXPECT_TRUE(dialogs->Done());
+        EXPECT_EQ(S().GridPointCount, 3);
+        EXPECT_EQ(S().GridValues[1], c.stored);
+        EXPECT_EQ(grid->Cells(1, 2), QString::number(double(c.stored)));
+        Arm(2, 2);
+        EXPECT_EQ(form->BlinkerLbl->text(),
+                  QStringLiteral("Select Grid Intersection\nfor %1 @ 05/03/2019 12:30:00").arg(double(c.stored)));
+        form->CancelPtBtnClick();
+        S().PickLeft = S().GridCellSelected = false;
+        grid->SetCells(2, 2, QStringLiteral("?"));
+    }
+}
+
+// A first value ended with Tab adds its row, so its "Left" cell then arms a pick.
+TEST_F(CalibrationGridTest, FirstValueEndedWithTabAddsTheRow)
+{
+    Type(1, 1, QStringLiteral("1000"), Qt::Key_Tab);
+    EXPECT_EQ(S().GridPointCount, 1);
+    EXPECT_EQ(S().GridValues[0], 1000.0f);
+    EXPECT_EQ(grid->Row(), 2);
+    Arm(2, 1);
+    EXPECT_TRUE(S().GridCellSelected);
+    EXPECT_TRUE(S().PickLeft);
+    ClickExact(50, 60);
+    EXPECT_EQ(S().GridLeftX[0], 50);
+    EXPECT_EQ(grid->Cells(2, 1), kDone);
+}
+
+// Ctrl (e.g. for a paste) leaves the next end of editing unchecked, so the cell goes back to
+// what is stored; typing re-arms the check.
 TEST_F(CalibrationGridTest, CtrlSkipsTheCheckUntilTheNextKey)
 {
     grid->SetCurrent(1, 1);
@@ -158,7 +228,7 @@ TEST_F(CalibrationGridTest, CtrlSkipsTheCheckUntilTheNextKey)
     grid->EndEdit(); // e.g. a click elsewhere
     EXPECT_EQ(S().GridPointCount, 0);
 
-    EXPECT_EQ(grid->Cells(1, 1), QStringLiteral("x"));
+    EXPECT_EQ(grid->Cells(1, 1), QString());
 
     dialogs->ExpectMessage(QStringLiteral("Input is not a valid number!"));
     Type(1, 1, QStringLiteral("y"));
@@ -191,7 +261,8 @@ TEST_F(CalibrationGridTest, LastRowKeepsTheSelection)
     EXPECT_EQ(grid->Col(), 1);
     Type(1, 12, QStringLiteral("1031"), Qt::Key_Tab);
     EXPECT_EQ(grid->Row(), 12);
-    EXPECT_EQ(S().GridValues[11], 1030.0f);
+    EXPECT_EQ(S().GridValues[11], 1031.0f);
+    EXPECT_EQ(grid->Cells(1, 12), QStringLiteral("1031"));
 }
 
 TEST_F(CalibrationGridTest, StatusColumnsTakeNoTyping)

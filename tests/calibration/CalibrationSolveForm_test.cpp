@@ -81,7 +81,7 @@ protected:
         form->ChartTypeRG->SetItemIndex(chartType);
         form->LineColorRG->SetItemIndex(2);
         form->MarksColorRG->SetItemIndex(1);
-        form->OpenPictureDialog1.FileName = Path(QStringLiteral("b0305.jpg"));
+        S().ImageFileName = Path(QStringLiteral("b0305.jpg"));
         // Accepted dates open the grid's panel.
         form->Panel3->setEnabled(true);
         form->StringGrid1->setEnabled(true);
@@ -164,7 +164,7 @@ TEST_F(SolveTest, WorkedExampleScalesLogLineAndFile)
     // The fixture was written for an image at C:\charts; here the image is in the test's folder.
     std::string expected = ReadAll(QString::fromStdString(
         (std::filesystem::path(TRACEWISE_TEST_DATA) / "calibration" / "data" / "b0305.WXD").string()));
-    expected.replace(0, expected.find('\n'), form->OpenPictureDialog1.FileName.toStdString());
+    expected.replace(0, expected.find('\n'), S().ImageFileName.toStdString());
     EXPECT_EQ(ReadAll(SetupFile()), expected);
 }
 
@@ -243,7 +243,7 @@ TEST_F(SolveTest, SecondSolveRewritesTheFileWithoutTraceBlocks)
 TEST_F(SolveTest, FileThatCannotBeCreatedLeavesScanOnTraceByHandOff)
 {
     SetUpExample();
-    form->OpenPictureDialog1.FileName = Path(QStringLiteral("gone/b0305.jpg"));
+    S().ImageFileName = Path(QStringLiteral("gone/b0305.jpg"));
     dialogs->ExpectMessage(kVerifyCirclesMessage).ExpectMessagePrefix(QStringLiteral("Could not write the basic-data file "));
     form->DoneGridBtnClick();
     EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtError);

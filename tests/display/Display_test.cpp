@@ -168,7 +168,7 @@ TEST_F(DisplayTest, RedisplayDuringAPickEndsIt)
     }
 }
 
-// What issue of the grid picks does with a marker: save under it, draw, and undo exactly.
+// What a grid pick does with a marker: save what lies under it, draw, and undo exactly.
 TEST_F(DisplayTest, SavedPatchesRestoreTheDisplayPixelForPixel)
 {
     QImage picture = TestPicture(200, 120);

@@ -1,5 +1,9 @@
 // Loading a scan: formats, bad files, the calibration it clears and the colours it keeps.
+#include "FormActions.h"
 #include "FormFixture.h"
+#include "SyntheticChart.h"
+#include "WindowCalibration.h"
+#include "calibration/CalibrationSolve.h"
 #include "platform/ImageLimits.h"
 
 #include <QAction>
@@ -43,6 +47,34 @@ void FakeCalibration(TForm1& form)
     form.StringGrid1->SetCells(1, 2, QStringLiteral("1010"));
     form.StringGrid1->SetCells(2, 1, QStringLiteral("done!"));
     form.StringGrid1->SetCells(3, 1, QStringLiteral("done!"));
+}
+
+// A PNG whose header announces 20,000 x 20,000 pixels: 1.5 GB decoded, beyond the bound.
+QByteArray HugePng()
+{
+    auto put32 = [](QByteArray& b, quint32 v) {
+        for (int i = 3; i >= 0; --i) b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    auto chunk = [&](QByteArray& png, const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type) + data;
+        quint32 crc = 0xFFFFFFFFu;
+        for (char ch : body) {
+            crc ^= quint8(ch);
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        put32(png, quint32(data.size()));
+        png.append(body);
+        put32(png, ~crc);
+    };
+    QByteArray header;
+    put32(header, 20000);
+    put32(header, 20000);
+    header.append("\x08\x02\x00\x00\x00", 5);
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    chunk(png, "IEND", QByteArray());
+    return png;
 }
 
 void ExpectCalibrationCleared(TForm1& form)
@@ -210,11 +242,13 @@ TEST_F(ImageLoadingTest, UndecodableFileShowsTheErrorAndKeepsThePreviousRasters)
         form->LoadImgBtnClick();
         EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtError);
         EXPECT_FALSE(dialogs->Shown.last().isEmpty());
-        // The steps before the decode stay done...
-        EXPECT_EQ(S().RotationAngle, 0);
-        ExpectCalibrationCleared(*form);
-        EXPECT_EQ(S().ImageFileName, bad);
-        // ...and nothing after it happened.
+        // Nothing changed: not the rotation, the calibration, nor the names of the chart.
+        EXPECT_EQ(S().RotationAngle, 270);
+        EXPECT_EQ(S().GridPointCount, 2);
+        EXPECT_EQ(form->StringGrid1->Cells(1, 2), QStringLiteral("1010"));
+        EXPECT_EQ(form->StringGrid1->Cells(2, 1), QStringLiteral("done!"));
+        EXPECT_EQ(S().ImageFileName, good);
+        EXPECT_EQ(form->OpenPictureDialog1.FileName, good);
         EXPECT_EQ(form->Image1->Picture().Image(), before);
         EXPECT_EQ(S().SourceImage.size(), QSize(40, 30));
         EXPECT_EQ(S().BareImage.Width(), 40);
@@ -224,29 +258,7 @@ TEST_F(ImageLoadingTest, UndecodableFileShowsTheErrorAndKeepsThePreviousRasters)
 
 TEST_F(ImageLoadingTest, ImageBeyondTheAllocationBoundIsRefusedBeforeAnythingChanges)
 {
-    // A PNG whose header announces 20,000 x 20,000 pixels: 1.5 GB decoded, beyond the bound.
-    auto put32 = [](QByteArray& b, quint32 v) {
-        for (int i = 3; i >= 0; --i) b.append(char((v >> (8 * i)) & 0xFF));
-    };
-    auto chunk = [&](QByteArray& png, const char* type, const QByteArray& data) {
-        const QByteArray body = QByteArray(type) + data;
-        quint32 crc = 0xFFFFFFFFu;
-        for (char ch : body) {
-            crc ^= quint8(ch);
-            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        put32(png, quint32(data.size()));
-        png.append(body);
-        put32(png, ~crc);
-    };
-    QByteArray header;
-    put32(header, 20000);
-    put32(header, 20000);
-    header.append("\x08\x02\x00\x00\x00", 5);
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
-    chunk(png, "IEND", QByteArray());
+    const QByteArray png = HugePng();
     const QString huge = Path(QStringLiteral("huge.png"));
     WriteBytes(huge, png);
 
@@ -260,7 +272,146 @@ TEST_F(ImageLoadingTest, ImageBeyondTheAllocationBoundIsRefusedBeforeAnythingCha
     EXPECT_EQ(S().RotationAngle, 90);
     EXPECT_EQ(S().GridPointCount, 2);
     EXPECT_EQ(S().ImageFileName, Path(QStringLiteral("good.png")));
+    EXPECT_EQ(form->OpenPictureDialog1.FileName, Path(QStringLiteral("good.png")));
     EXPECT_EQ(S().SourceImage.size(), QSize(40, 30));
+}
+
+// A calibrated chart, then a file that cannot be read or is refused, then "Done": the basic-data
+// file is the calibrated chart's, under its own name, and no other file is touched.
+TEST_F(ImageLoadingTest, FailedOrRefusedLoadLeavesTheBasicDataFileWithTheChartOnScreen)
+{
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(800, 360);
+    const SyntheticChart chart = RenderSyntheticChart(o);
+    const QString good = Path(QStringLiteral("week10.png"));
+    ASSERT_TRUE(SavePng(chart, good));
+    const QString goodData = Path(QStringLiteral("week10.pngWXD"));
+
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        const char* DataName; // the basic-data file the refused image would have named
+        QString Message;      // the start of the error
+    } cases[] = {
+        {"notes.jpg", QByteArray("Station notes, not a picture.\n"), "notes.WXD",
+         QStringLiteral("Cannot read the image notes.jpg")},
+        {"huge.png", HugePng(), "huge.pngWXD", QStringLiteral("The image huge.png is 20000 x 20000 pixels")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(goodData);
+        LoadImage(good);
+        WindowCalibration cal;
+        cal.Left = chart.LeftTime;
+        cal.Right = chart.RightTime;
+        cal.Start = chart.LeftTime + 1.0 / 24;
+        cal.End = chart.RightTime - 1.0 / 24;
+        for (int line : {0, 3, 5, 7, 10}) cal.Rows.push_back(chart.ValueLines[size_t(line)]);
+        CalibrateInWindow(*form, cal);
+        ASSERT_TRUE(S().GridComplete);
+
+        // The refused image's own chart already has its basic-data file, kept for years.
+        const QString bad = Path(QString::fromLatin1(c.Name));
+        WriteBytes(bad, c.Bytes);
+        const QString otherData = Path(QString::fromLatin1(c.DataName));
+        const QByteArray otherText("another chart's calibration\n");
+        WriteBytes(otherData, otherText);
+        const QImage shown = form->Image1->Picture().Image().copy();
+
+        dialogs->ExpectFile(bad).ExpectMessagePrefix(c.Message);
+        form->LoadImgBtn->click();
+        ASSERT_TRUE(dialogs->Done());
+        EXPECT_EQ(form->Edit1->text(), QStringLiteral("week10.png"));
+        EXPECT_EQ(S().ImageFileName, good);
+        EXPECT_EQ(form->Image1->Picture().Image(), shown);
+        EXPECT_EQ(S().GridPointCount, 5);
+
+        dialogs->ExpectMessage(kVerifyCirclesMessage);
+        form->DoneGridBtn->click();
+        ASSERT_TRUE(dialogs->Done());
+        QFile written(goodData);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(written.readLine()).trimmed(), good);
+        QFile other(otherData);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_EQ(other.readAll(), otherText);
+        QStringList files = QDir(Folder()).entryList(QDir::Files);
+        files.sort();
+        QStringList expected = {QStringLiteral("DummyFile.txt"), QFileInfo(good).fileName(),
+                                QFileInfo(goodData).fileName(), QString::fromLatin1(c.Name),
+                                QString::fromLatin1(c.DataName)};
+        for (const Case& earlier : cases) {
+            if (&earlier == &c) break;
+            expected << QString::fromLatin1(earlier.Name) << QString::fromLatin1(earlier.DataName);
+        }
+        expected.sort();
+        EXPECT_EQ(files, expected);
+    }
+}
+
+// A pick armed on one image has no place on the next: the load ends it and its prompt, and a
+// Ctrl-click on the new image then marks nothing and logs nothing.
+TEST_F(ImageLoadingTest, LoadEndsAnArmedPick)
+{
+    const QString first = WriteImage(TestPicture(120, 80), QStringLiteral("first.png"));
+    const QString second = WriteImage(TestPicture(100, 70), QStringLiteral("second.png"));
+    enum class Pick { Left, Right, LineColour };
+    for (Pick pick : {Pick::Left, Pick::Right, Pick::LineColour}) {
+        SCOPED_TRACE(int(pick));
+        LoadImage(first);
+        form->Panel3->setEnabled(true);
+        form->StringGrid1->setEnabled(true);
+        TypeIntoCell(*form->StringGrid1, 1, 1, QStringLiteral("1000"));
+        const TColor trace = S().TraceColor;
+        if (pick == Pick::LineColour) {
+            form->BGColorImageClick(form->LineColorImage);
+            form->LineColorImage->hide(); // caught mid-blink
+        } else {
+            form->StringGrid1->SetCurrent(pick == Pick::Left ? 2 : 3, 1);
+            form->StringGrid1Click();
+            ASSERT_TRUE(S().GridCellSelected);
+        }
+        ASSERT_TRUE(form->ActionMsgPanel->isVisible());
+
+        LoadImage(second);
+        EXPECT_FALSE(S().PickLeft);
+        EXPECT_FALSE(S().PickRight);
+        EXPECT_FALSE(S().GridCellSelected);
+        EXPECT_EQ(S().ColorPickTarget, -1);
+        EXPECT_FALSE(form->ActionMsgPanel->isVisible());
+        EXPECT_FALSE(form->CancelPtBtn->isVisible());
+        EXPECT_EQ(form->Image1->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_TRUE(form->LineColorImage->isVisible());
+        for (int col : {2, 3}) EXPECT_EQ(form->StringGrid1->Cells(col, 1), QStringLiteral("?"));
+
+        const QImage before = form->Image1->Picture().Image().copy();
+        ClickImage(*form, 40, 30, true);
+        EXPECT_EQ(form->Image1->Picture().Image(), before);
+        EXPECT_EQ(S().TraceColor, trace);
+        QFile log(QStringLiteral("DummyFile.txt"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_EQ(log.readAll(), QByteArray());
+    }
+}
+
+// A refused load leaves an armed pick armed: the chart it belongs to is still on screen.
+TEST_F(ImageLoadingTest, RefusedLoadKeepsTheArmedPick)
+{
+    LoadImage(WriteImage(TestPicture(120, 80), QStringLiteral("first.png")));
+    form->Panel3->setEnabled(true);
+    form->StringGrid1->setEnabled(true);
+    TypeIntoCell(*form->StringGrid1, 1, 1, QStringLiteral("1000"));
+    form->StringGrid1->SetCurrent(2, 1);
+    form->StringGrid1Click();
+    const QString bad = Path(QStringLiteral("notes.jpg"));
+    WriteBytes(bad, QByteArray("not a picture"));
+    dialogs->ExpectFile(bad).ExpectMessagePrefix(QStringLiteral("Cannot read the image notes.jpg"));
+    form->LoadImgBtnClick();
+    EXPECT_TRUE(S().PickLeft);
+    EXPECT_TRUE(S().GridCellSelected);
+    EXPECT_TRUE(form->ActionMsgPanel->isVisible());
+    ClickImage(*form, 40, 30, true);
+    EXPECT_EQ(S().GridLeftX[0], 40);
+    EXPECT_EQ(form->StringGrid1->Cells(2, 1), QStringLiteral("done!"));
 }
 
 } // namespace

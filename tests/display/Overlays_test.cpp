@@ -1,10 +1,12 @@
 // The overlay figures drawn straight onto a raster, without a window.
+#include "ArcGlobalsGuard.h"
 #include "calibration/TimeArc.h"
 #include "display/Overlays.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -33,7 +35,6 @@ class GridOverlayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = {XCenter, YCenter, RadiusX, RadiusY};
         // Left time line: left half of a circle of radius 50 centred at (60, 60).
         XCenter = 60;
         YCenter = 60;
@@ -53,17 +54,9 @@ protected:
         s.LeftTime = 43529.5;
         c.MarkColor = clRed;
     }
-    void TearDown() override
-    {
-        XCenter = saved_[0];
-        YCenter = saved_[1];
-        RadiusX = saved_[2];
-        RadiusY = saved_[3];
-    }
-
+    ArcGlobalsGuard arcGuard_;
     TChartState s;
     OverlayControls c;
-    std::array<double, 4> saved_{};
 };
 
 TEST_F(GridOverlayTest, TimeLinesRunOneStepPastTheLastStepWithinRightTime)
@@ -157,6 +150,114 @@ TEST_F(GridOverlayTest, PluviogramTimeLinesInvertTheMinutePlane)
     EXPECT_EQ(CrossingsOnRow(img, 60), 2);
     EXPECT_EQ(img.pixel(20, 60), qRgb(255, 0, 0));
     EXPECT_EQ(img.pixel(50, 60), qRgb(255, 0, 0));
+}
+
+// The time lines span the rows whatever order they were typed in: rows typed top first, or
+// mixed, draw exactly what rows typed bottom first draw, and those draw as they always have
+// (each arc counter-clockwise from the last row's left point to the first row's).
+TEST_F(GridOverlayTest, RowsInAnyOrderDrawTheTimeLinesBetweenThem)
+{
+    s.RightTime = s.LeftTime + 360 / 1440.0;
+    // Left points on the circle: (20, 90), (11, 70), (11, 50), (20, 30), bottom to top.
+    struct Row {
+        int LX, LY, RX, RY;
+    };
+    const Row bottomFirst[] = {{20, 90, 280, 90}, {11, 70, 271, 70}, {11, 50, 271, 50}, {20, 30, 280, 30}};
+    const int orders[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}, {2, 0, 3, 1}};
+    const auto draw = [&](const int* order) {
+        s.GridPointCount = 4;
+        s.GridLeftX.clear(), s.GridLeftY.clear(), s.GridRightX.clear(), s.GridRightY.clear();
+        for (int i = 0; i < 4; ++i) {
+            const Row& r = bottomFirst[order[i]];
+            s.GridLeftX.push_back(r.LX), s.GridLeftY.push_back(r.LY);
+            s.GridRightX.push_back(r.RX), s.GridRightY.push_back(r.RY);
+        }
+        QImage img = White(300, 120);
+        Canvas canvas(&img);
+        DrawGridOverlay(canvas, s, c);
+        return img;
+    };
+
+    // Bottom first, pixel for pixel as each arc drawn from the last row to the first.
+    const QImage reference = draw(orders[0]);
+    QImage expected = White(300, 120);
+    {
+        Canvas canvas(&expected);
+        canvas.Pen.Color = clRed;
+        for (int i = 0; i < 3; ++i) {
+            const int dx = 40 * i;
+            canvas.Arc(10 + dx, 10, 110 + dx, 110, 20 + dx, 30, 20 + dx, 90);
+        }
+        for (const Row& r : bottomFirst) {
+            canvas.MoveTo(r.LX, r.LY);
+            canvas.LineTo(r.RX, r.RY);
+        }
+    }
+    EXPECT_EQ(reference, expected);
+    // The time lines lie between the rows: on the middle row, and nowhere above or below them.
+    EXPECT_EQ(CrossingsOnRow(reference, 60), 3);
+    for (int y : {5, 15, 105, 115}) EXPECT_EQ(CrossingsOnRow(reference, y), 0) << y;
+
+    for (const int* order : {orders[1], orders[2], orders[3]}) {
+        SCOPED_TRACE(::testing::Message() << order[0] << order[1] << order[2] << order[3]);
+        EXPECT_EQ(draw(order), reference);
+    }
+
+    // Pluviogram lines too join the lowest and the highest row.
+    c.ChartType = 3;
+    s.TimeC0 = -180; // minutes = -180 + 9 x: lines at x = 20, 60, 100
+    s.TimeCX = 9;
+    s.TimeCY = 0;
+    const QImage pluvio = draw(orders[0]);
+    EXPECT_EQ(CrossingsOnRow(pluvio, 40), 3);
+    EXPECT_EQ(pluvio.pixel(60, 40), qRgb(255, 0, 0));
+    for (const int* order : {orders[1], orders[2], orders[3]}) EXPECT_EQ(draw(order), pluvio);
+}
+
+// Every figure in the mark colour sets copy mode itself: drawn after an XOR rubber band left
+// the pen in XOR, it still comes out in the mark colour, never the XOR mix with the paper.
+TEST(OverlayPen, FiguresAfterAnXorPenDrawInTheMarkColour)
+{
+    const QRgb paper = qRgb(128, 128, 128);
+    const QRgb mixed = (paper ^ qRgb(255, 0, 0)) | 0xFF000000u;
+    TChartState s;
+    s.GridPointCount = 1;
+    s.GridLeftX = {40}, s.GridLeftY = {60}, s.GridRightX = {160}, s.GridRightY = {62};
+    s.DataCount = 1;
+    s.DataPoints = {TPoint{100, 30}};
+    s.HandCount = 2;
+    s.HandPoints = {TPoint{20, 100}, TPoint{180, 90}};
+    OverlayControls c;
+    c.MarkColor = clRed;
+    c.LineColorKnown = true;
+    c.LineColor = clRed;
+    const struct {
+        const char* Name;
+        std::function<void(Canvas&)> Draw;
+    } figures[] = {
+        {"cross marker", [&](Canvas& d) { DrawCrossMarker(d, s, c, 100, 60); }},
+        {"control points", [&](Canvas& d) { DrawControlPoints(d, s, c); }},
+        {"data points", [&](Canvas& d) { DrawDataOverlay(d, s, c); }},
+        {"grid overlay", [&](Canvas& d) { DrawGridOverlay(d, s, c); }},
+        {"hand trace", [&](Canvas& d) { DrawHandTrace(d, s, c, 2); }},
+    };
+    for (const auto& f : figures) {
+        SCOPED_TRACE(f.Name);
+        QImage img(200, 120, QImage::Format_RGB32);
+        img.fill(paper);
+        Canvas canvas(&img);
+        DrawRubberBand(canvas, TPoint{0, 0}, TPoint{0, 0}, 0, 0);
+        ASSERT_EQ(canvas.Pen.Mode, TPenMode::pmXor);
+        f.Draw(canvas);
+        int marked = 0, xored = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                marked += img.pixel(x, y) == qRgb(255, 0, 0);
+                xored += img.pixel(x, y) == mixed;
+            }
+        EXPECT_GT(marked, 0);
+        EXPECT_EQ(xored, 0);
+    }
 }
 
 TEST(RubberBand, SecondMoveErasesTheFirstExactly)

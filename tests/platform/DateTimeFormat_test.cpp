@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <clocale>
+#include <cstdint>
 
 namespace {
 
@@ -14,8 +17,41 @@ TEST(DateTimeTest, KnownDayNumbers)
     EXPECT_NEAR(EncodeDateTime(2019, 3, 5, 8, 0), 43529.0 + 1.0 / 3.0, 1e-9);
     EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 30, 0, 0), 0.0);
     EXPECT_DOUBLE_EQ(EncodeDateTime(1900, 1, 1, 12, 0), 2.5);
-    // Before the epoch the day counts down, the time of day still up.
-    EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6, 0), -1.25);
+    // A linear count before the epoch too: 18 hours before it.
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6, 0), -0.75);
+}
+
+// Later date-times are larger and differences are the time between, for years 1 to 9999:
+// each step below, checked against the standard library's day count.
+TEST(DateTimeTest, LinearInTimeAcrossTheWholeCalendar)
+{
+    struct At {
+        int y, mo, d, h, mi;
+    } chronological[] = {
+        {1, 1, 1, 0, 0},         {1, 1, 1, 23, 59},     {1582, 10, 4, 12, 0},    {1800, 1, 1, 8, 0},
+        {1800, 1, 1, 20, 0},     {1899, 12, 28, 23, 0}, {1899, 12, 29, 0, 0},    {1899, 12, 29, 6, 0},
+        {1899, 12, 29, 12, 0},   {1899, 12, 29, 23, 59}, {1899, 12, 30, 0, 0},   {1899, 12, 30, 0, 1},
+        {1899, 12, 31, 0, 0},    {2019, 3, 5, 8, 0},    {9999, 12, 31, 23, 59},
+    };
+    using namespace std::chrono;
+    auto minutesOf = [](const At& a) {
+        const auto days = sys_days{year{a.y} / month{unsigned(a.mo)} / day{unsigned(a.d)}}.time_since_epoch().count();
+        return std::int64_t(days) * 1440 + a.h * 60 + a.mi;
+    };
+    const At* previous = nullptr;
+    for (const At& a : chronological) {
+        SCOPED_TRACE(::testing::Message() << a.d << "/" << a.mo << "/" << a.y << " " << a.h << ":" << a.mi);
+        const TDateTime t = EncodeDateTime(a.y, a.mo, a.d, a.h, a.mi);
+        const TDateTimeParts p = DecodeDateTime(t);
+        EXPECT_EQ((std::array<int, 5>{p.Year, p.Month, p.Day, p.Hour, p.Minute}),
+                  (std::array<int, 5>{a.y, a.mo, a.d, a.h, a.mi}));
+        if (previous) {
+            const TDateTime before = EncodeDateTime(previous->y, previous->mo, previous->d, previous->h, previous->mi);
+            EXPECT_LT(before, t);
+            EXPECT_NEAR((t - before) * 1440, double(minutesOf(a) - minutesOf(*previous)), 1e-4);
+        }
+        previous = &a;
+    }
 }
 
 TEST(DateTimeTest, ValidationRejectsImpossibleDatesAndTimes)

@@ -6,8 +6,15 @@
 #include "shell/ClickDispatcher.h"
 #include "trace/ColorSampling.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextStream>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -308,6 +315,125 @@ TEST_F(ChartSetupTest, MouseDownRecordsCtrl)
         form->Image1MouseDown(10, 10, mods);
         EXPECT_EQ(S().CtrlDown, ctrl);
     }
+}
+
+// The pointer rests on the image while a wheel notch scrolls it: the press that follows
+// records the pixel now under the pointer, not the one under it before the scroll.
+TEST_F(ChartSetupTest, PressAfterAWheelScrollRecordsThePixelUnderThePointer)
+{
+    form->StringGrid1->SetCells(1, 1, QStringLiteral("1000"));
+    form->StringGrid1->SetCurrent(1, 1);
+    form->StringGrid1EditingDone();
+    form->StringGrid1->SetCurrent(2, 1);
+    form->StringGrid1Click();
+    ASSERT_TRUE(S().GridCellSelected);
+
+    QWidget* viewport = form->ScrollBox1->viewport();
+    TImageView* image = form->Image1;
+    const QPoint pointer(300, 150); // in the viewport: where the pointer rests
+    const QPoint before = image->mapFrom(viewport, pointer);
+    QMouseEvent move(QEvent::MouseMove, QPointF(before), QPointF(image->mapToGlobal(before)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(image, &move);
+    ASSERT_EQ(S().MouseX, before.x());
+    ASSERT_EQ(S().MouseY, before.y());
+
+    QCoreApplication::processEvents();
+    ASSERT_GT(form->ScrollBox1->verticalScrollBar()->maximum(), 0);
+    const int scrolledBefore = form->ScrollBox1->verticalScrollBar()->value();
+    // The image passes the wheel on; the scroll box's viewport takes it.
+    QWheelEvent wheel(QPointF(pointer), QPointF(viewport->mapToGlobal(pointer)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    ASSERT_GT(form->ScrollBox1->verticalScrollBar()->value(), scrolledBefore) << "the wheel did not scroll";
+    const QPoint under = image->mapFrom(viewport, pointer);
+    ASSERT_NE(under, before);
+
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(under), QPointF(image->mapToGlobal(under)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::ControlModifier);
+        QApplication::sendEvent(image, &e);
+    }
+    EXPECT_EQ(S().GridLeftX[0], under.x());
+    EXPECT_EQ(S().GridLeftY[0], under.y());
+    EXPECT_EQ(form->StringGrid1->Cells(2, 1), QStringLiteral("done!"));
+}
+
+// A click that arrives while another is being handled (here while its message is up; later
+// while the automatic trace yields) is ignored, press and all; the next one is handled again.
+TEST_F(ChartSetupTest, ClickDuringAClickIsIgnored)
+{
+    S().PickLeft = true;
+    S().GridCellSelected = false;
+    const QString refusal = QStringLiteral("Please select first a cell on the grid");
+    dialogs->ExpectMessage(refusal).WhileShown([this] {
+        ClickImage(*form, 300, 200, true);
+        EXPECT_FALSE(S().CtrlDown) << "the ignored press changed the running click";
+    });
+    ClickImage(*form, 100, 100, false);
+    EXPECT_TRUE(dialogs->Done());
+    EXPECT_EQ(dialogs->Shown, QStringList{refusal});
+
+    dialogs->ExpectMessage(refusal);
+    ClickImage(*form, 120, 100, false);
+    EXPECT_TRUE(dialogs->Done());
+}
+
+// "Cancel Selection" hides itself and the prompt; the pick stays armed and the next click
+// records it.
+TEST_F(ChartSetupTest, CancelSelectionHidesThePromptAndKeepsThePick)
+{
+    form->StringGrid1->SetCells(1, 1, QStringLiteral("1000"));
+    form->StringGrid1->SetCurrent(1, 1);
+    form->StringGrid1EditingDone();
+    form->StringGrid1->SetCurrent(3, 1);
+    form->StringGrid1Click();
+    ASSERT_TRUE(form->CancelPtBtn->isVisible());
+    ASSERT_TRUE(form->ActionMsgPanel->isVisible());
+
+    form->CancelPtBtn->click();
+    EXPECT_FALSE(form->CancelPtBtn->isVisible());
+    EXPECT_FALSE(form->ActionMsgPanel->isVisible());
+    EXPECT_TRUE(S().PickRight);
+    EXPECT_TRUE(S().GridCellSelected);
+    EXPECT_EQ(form->StringGrid1->Cells(3, 1), QStringLiteral("Select..."));
+
+    ClickAt(640, 333, true);
+    EXPECT_EQ(S().GridRightX[0], 640);
+    EXPECT_EQ(S().GridRightY[0], 333);
+    EXPECT_EQ(form->StringGrid1->Cells(3, 1), QStringLiteral("done!"));
+    EXPECT_FALSE(S().PickRight);
+}
+
+// The pointer handler's rubber band leaves the display pen in XOR; the cross marker drawn by
+// the next pick is still all mark colour.
+TEST_F(ChartSetupTest, MarkerAfterARubberBandHasTheMarkColour)
+{
+    form->MarksColorRG->SetItemIndex(1); // green
+    const QRgb mark = qRgb(0, 255, 0);
+    form->StringGrid1->SetCells(1, 1, QStringLiteral("1000"));
+    form->StringGrid1->SetCurrent(1, 1);
+    form->StringGrid1EditingDone();
+    form->StringGrid1->SetCurrent(2, 1);
+    form->StringGrid1Click();
+
+    // A hand trace under way draws its rubber band as the pointer moves.
+    S().HandTracing = true;
+    S().HandTraceFirst = false;
+    S().LastHandPoint = TPoint{50, 50};
+    S().RubberEnd = TPoint{50, 50};
+    form->Image1MouseMove(400, 300);
+    ASSERT_EQ(form->Image1->GetCanvas().Pen.Mode, TPenMode::pmXor);
+    S().HandTracing = false;
+
+    ClickAt(700, 400, true);
+    const QImage& shown = form->Image1->Picture().Image();
+    int wrong = 0;
+    for (int d = -9; d <= 9; ++d) {
+        wrong += shown.pixel(700, 400 + d) != mark;
+        wrong += shown.pixel(700 + d, 400) != mark;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace

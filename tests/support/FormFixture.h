@@ -1,5 +1,6 @@
 #pragma once
 // A main window in a fresh working folder, its dialogs answered from a script.
+#include "ArcGlobalsGuard.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "display/uTimeInterval.h"
@@ -42,6 +43,8 @@ protected:
 
     TChartState& S() { return form->State; }
 
+    // Outlives the window: a solve run by the test leaves the arc as the test found it.
+    ArcGlobalsGuard arcGuard_;
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<TForm1> form;
 };

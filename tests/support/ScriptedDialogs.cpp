@@ -10,19 +10,28 @@ ScriptedDialogs::~ScriptedDialogs()
 
 ScriptedDialogs& ScriptedDialogs::ExpectMessage(const QString& text, int answer)
 {
-    script_.push_back(Step{false, false, text, answer, std::nullopt});
+    script_.push_back(Step{false, false, text, answer, std::nullopt, {}});
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::ExpectMessagePrefix(const QString& prefix, int answer)
 {
-    script_.push_back(Step{false, true, prefix, answer, std::nullopt});
+    script_.push_back(Step{false, true, prefix, answer, std::nullopt, {}});
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::ExpectFile(std::optional<QString> path)
 {
-    script_.push_back(Step{true, false, {}, mrOK, std::move(path)});
+    script_.push_back(Step{true, false, {}, mrOK, std::move(path), {}});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::WhileShown(std::function<void()> action)
+{
+    if (script_.empty())
+        ADD_FAILURE() << "WhileShown without a scripted dialog";
+    else
+        script_.back().during = std::move(action);
     return *this;
 }
 
@@ -42,6 +51,7 @@ int ScriptedDialogs::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgBu
         else
             EXPECT_EQ(text.toStdString(), s.text.toStdString());
     }
+    if (s.during) s.during();
     return s.answer;
 }
 
@@ -54,6 +64,7 @@ std::optional<QString> ScriptedDialogs::NextFile(const QString& filter)
     }
     const Step s = script_.front();
     script_.pop_front();
+    if (s.during) s.during();
     return s.path;
 }
 

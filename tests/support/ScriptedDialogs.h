@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 class ScriptedDialogs : public DialogService {
@@ -19,6 +20,9 @@ public:
     ScriptedDialogs& ExpectMessagePrefix(const QString& prefix, int answer = mrOK);
     /// The next file dialog gets `path`, or is cancelled when `path` is nothing.
     ScriptedDialogs& ExpectFile(std::optional<QString> path);
+    /// Runs `action` while the dialog scripted last is open, as events would run under a
+    /// modal dialog (e.g. a click on the window).
+    ScriptedDialogs& WhileShown(std::function<void()> action);
 
     int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
     std::optional<QString> OpenFileName(const QString& title, const QString& filter,
@@ -42,6 +46,7 @@ private:
         QString text;
         int answer = mrOK;
         std::optional<QString> path;
+        std::function<void()> during;
     };
     std::optional<QString> NextFile(const QString& filter);
     std::deque<Step> script_;

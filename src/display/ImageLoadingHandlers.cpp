@@ -12,15 +12,10 @@
 void TForm1::LoadImgBtnClick()
 {
     if (!OpenPictureDialog1.Execute()) return;
-    // Refuse an oversized scan before anything changes.
-    if (const QString tooBig = CheckDecodedSize(OpenPictureDialog1.FileName); !tooBig.isEmpty()) {
-        Dialogs().MessageDlg(tooBig, TMsgDlgType::mtError, mbOK);
-        return;
-    }
+    if (!LoadChartImage()) return;
     State.RotationAngle = 0;
     if (State.GridPointCount > 0) ClearCalibration();
     State.GridPointCount = 0;
-    if (!LoadChartImage()) return;
     for (QAction* a : {RotateLeftMI, RotateRightMI, TraceByHandMI, ShowHandTraceMI, ReDisplayImageMI, NextImageMI})
         a->setEnabled(true);
     State.ColorsReady = false;
@@ -33,13 +28,18 @@ void TForm1::LoadMIClick() { LoadImgBtnClick(); }
 bool TForm1::LoadChartImage()
 {
     TChartState& s = State;
-    s.ImageFileName = OpenPictureDialog1.FileName;
+    // Decoded into locals first: a file that cannot be read or is refused leaves the chart on
+    // screen, its name and the basic-data file named after it exactly as they were.
+    const QString path = OpenPictureDialog1.FileName;
     QImage decoded;
     QString error;
-    if (!DecodeImageFile(s.ImageFileName, decoded, error)) {
+    if (!DecodeImageFile(path, decoded, error)) {
+        OpenPictureDialog1.FileName = s.ImageFileName;
         Dialogs().MessageDlg(error, TMsgDlgType::mtError, mbOK);
         return false;
     }
+    EndArmedPicks();
+    s.ImageFileName = path;
     s.SourceImage = std::move(decoded);
     Edit1->setText(QFileInfo(s.ImageFileName).fileName());
 
@@ -56,6 +56,31 @@ bool TForm1::LoadChartImage()
     s.ImageLoaded = true;
     s.BareImage.Assign(s.SourceImage);
     return true;
+}
+
+void TForm1::EndArmedPicks()
+{
+    TChartState& s = State;
+    const bool gridPick = s.PickLeft || s.PickRight || s.GridCellSelected;
+    const bool colourPick = s.ColorPickTarget >= 0;
+    if (gridPick && s.SelRow >= 1 && s.SelRow <= s.GridPointCount && (s.SelCol == 2 || s.SelCol == 3) &&
+        StringGrid1->Cells(s.SelCol, s.SelRow) == QLatin1String("Select...")) {
+        // The side keeps what it had before the pick was armed.
+        const std::vector<TBitMapSaved>& marks = s.SelCol == 2 ? s.LeftMarks : s.RightMarks;
+        const size_t i = size_t(s.SelRow - 1);
+        const bool recorded = i < marks.size() && marks[i].Saved;
+        StringGrid1->SetCells(s.SelCol, s.SelRow, recorded ? QStringLiteral("done!") : QStringLiteral("?"));
+    }
+    s.PickLeft = s.PickRight = s.GridCellSelected = false;
+    s.ColorPickTarget = -1;
+    // The blinking may have left the target swatch hidden.
+    if (colourPick)
+        for (TImageView* sw : {BGColorImage, GridColorImage, LineColorImage}) sw->show();
+    Image1->unsetCursor();
+    if (gridPick || colourPick) {
+        CancelPtBtn->hide();
+        ActionMsgPanel->hide();
+    }
 }
 
 void TForm1::ClearCalibration()
