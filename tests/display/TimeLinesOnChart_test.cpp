@@ -34,15 +34,19 @@ void PrintTo(const TimeLineCase& c, std::ostream* os) { *os << c.Name; }
 
 class TimeLinesOnChartTest : public FormTest, public ::testing::WithParamInterface<TimeLineCase> {};
 
-// Whether a pixel of the mark colour lies within `reach` pixels left or right of p.
-bool MarkNear(const QImage& img, QPointF p, int reach)
+// How far left or right of p the nearest pixel of the mark colour lies, up to `reach`;
+// reach + 1 when there is none that near.
+int MarkDistance(const QImage& img, QPointF p, int reach)
 {
     const int y = RoundHalfEven(p.y()), x = RoundHalfEven(p.x());
-    if (y < 0 || y >= img.height()) return false;
-    for (int dx = -reach; dx <= reach; ++dx)
-        if (x + dx >= 0 && x + dx < img.width() && img.pixel(x + dx, y) == kMark) return true;
-    return false;
+    if (y < 0 || y >= img.height()) return reach + 1;
+    for (int d = 0; d <= reach; ++d)
+        for (int xx : {x - d, x + d})
+            if (xx >= 0 && xx < img.width() && img.pixel(xx, y) == kMark) return d;
+    return reach + 1;
 }
+
+bool MarkNear(const QImage& img, QPointF p, int reach) { return MarkDistance(img, p, reach) <= reach; }
 
 TEST_P(TimeLinesOnChartTest, TimeLinesLieOnThePrintedOnesBetweenTheRows)
 {
@@ -107,16 +111,19 @@ TEST_P(TimeLinesOnChartTest, TimeLinesLieOnThePrintedOnesBetweenTheRows)
         if (std::all_of(rows.begin(), rows.end(), [u](double r) { return std::fabs(u - r) > 14; })) between.push_back(u);
     }
     ASSERT_GE(between.size(), 3u);
-    int drawn = 0, missing = 0, beyond = 0;
+    int drawn = 0, missing = 0, beyond = 0, worst = 0;
     for (int m = 0; m <= c.SpanMinutes; m += 120) {
         for (double u : between) {
-            const bool on = MarkNear(shown, chart.TimeLinePoint(m, u), 3);
-            drawn += on;
-            missing += !on;
+            // The fitted arc and the scale put a line within a pixel of the printed one.
+            const int d = MarkDistance(shown, chart.TimeLinePoint(m, u), 2);
+            drawn += d <= 2;
+            missing += d > 2;
+            if (d <= 2) worst = std::max(worst, d);
         }
         for (double u : {top - 16, bottom + 16}) beyond += MarkNear(shown, chart.TimeLinePoint(m, u), 3);
     }
     EXPECT_EQ(missing, 0) << drawn << " points of time lines drawn";
+    RecordProperty("worst_offset_pixels", worst);
     EXPECT_EQ(beyond, 0);
 }
 
