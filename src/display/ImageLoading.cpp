@@ -11,6 +11,7 @@
 
 void TForm1::LoadImgBtnClick()
 {
+    if (EndTraceFirst([this] { LoadImgBtnClick(); })) return;
     if (!OpenPictureDialog1.Execute()) return;
     // Refuse an oversized scan before anything changes.
     if (const QString tooBig = CheckDecodedSize(OpenPictureDialog1.FileName); !tooBig.isEmpty()) {
