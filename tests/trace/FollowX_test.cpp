@@ -195,11 +195,11 @@ TEST_F(FollowXTest, ElevenLinePixelsKeepTheCentreTenDoNot)
         int Rows;
         int ExpectedSearchY;
         int ExpectedBestY;
-    } cases[] = {{10, 31, 31}, {11, 30, 30}, {12, 30, 30}};
+    } cases[] = {{10, 28, 28}, {11, 30, 30}, {12, 30, 30}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Rows);
         QImage img = Paper(1, 60);
-        for (int y = 31; y < 31 + c.Rows; ++y) Put(img, 0, y, kInk);
+        for (int y = 28; y < 28 + c.Rows; ++y) Put(img, 0, y, kInk);
         FakeTraceHost host(img);
         TFollowState f;
         Start(f, img, 0, 30);

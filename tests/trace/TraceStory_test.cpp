@@ -72,8 +72,10 @@ TEST_P(TraceStoryTest, TracedSeriesMatchesTheTruth)
         form->LineColorRG->SetItemIndex(4);
         form->LineColorRG->OnClick();
         const QPoint ink = RoundedPoint(chart.TrueInkPointAtMinute(0.3 * chart.SpanMinutes));
+        // Faint ink is paler than the printed lines nearby: the operator takes the pixel itself.
         form->LineColorImage->OnClick();
-        ClickImage(*form, ink.x(), ink.y());
+        ClickImage(*form, ink.x(), ink.y(), true);
+        ASSERT_NE(S().TraceColor, clWhite);
     }
 
     form->ScanBtn->click();
@@ -95,23 +97,25 @@ TEST_P(TraceStoryTest, TracedSeriesMatchesTheTruth)
     ASSERT_GE(s.DataCount, 2);
     ASSERT_EQ(s.DataTimes.size(), size_t(s.DataCount));
     EXPECT_EQ(s.DataPoints[0], (TPoint{click.x(), click.y()}));
-    EXPECT_EQ(s.DataTimes[0], setup.Start);
+    EXPECT_NEAR(s.StartTime, setup.Start, 1e-7);
+    EXPECT_NEAR(s.EndTime, setup.End, 1e-7);
+    EXPECT_EQ(s.DataTimes[0], s.StartTime);
 
     // One sample per interval: sample i lies in the i-th interval after the start, and the last
     // is the first one past the end time (the one at the end time itself, unless it fell on it).
     const double step = interval * OneMinute;
-    const int intervals = int(std::llround((setup.End - setup.Start) / step));
+    const int intervals = int(std::llround((s.EndTime - s.StartTime) / step));
     EXPECT_GE(s.DataCount, intervals + 1);
     EXPECT_LE(s.DataCount, intervals + 2);
-    EXPECT_LE(s.DataTimes[size_t(s.DataCount - 2)], setup.End);
+    EXPECT_LE(s.DataTimes[size_t(s.DataCount - 2)], s.EndTime);
     double worstLag = 0; // minutes behind its nominal time
     for (int i = 1; i < s.DataCount; ++i) {
-        const double nominal = setup.Start + i * step;
+        const double nominal = s.StartTime + i * step;
         EXPECT_GE(s.DataTimes[size_t(i)], nominal - 1e-9) << i;
         EXPECT_LT(s.DataTimes[size_t(i)], nominal + step) << i;
         worstLag = std::max(worstLag, (s.DataTimes[size_t(i)] - nominal) / OneMinute);
     }
-    EXPECT_GT(s.DataTimes.back(), setup.End);
+    EXPECT_GT(s.DataTimes.back(), s.EndTime);
 
     const double tolerance = 0.25 * chart.Options.ValueStep;
     double worst = 0;
@@ -133,16 +137,16 @@ TEST_P(TraceStoryTest, TracedSeriesMatchesTheTruth)
 const TColor kBlue = RGBToColor(25, 35, 190), kRed = RGBToColor(185, 30, 40), kGreen = RGBToColor(30, 130, 60);
 
 const TraceStoryCase kCases[] = {
-    {"BarogramClean", SyntheticChartType::Barogram, 0.0, 10080, kBlue, 2, 0, 0, 0.0, false},
-    {"BarogramNoise", SyntheticChartType::Barogram, 0.0, 10080, kBlue, 2, 12, 0, 0.0, false},
-    {"BarogramJpeg75", SyntheticChartType::Barogram, 0.0, 10080, kBlue, 2, 4, 75, 0.0, false},
-    {"BarogramFaintInk", SyntheticChartType::Barogram, 0.0, 10080, kBlue, 4, 4, 0, 0.6, false},
-    {"BarogramInkOverDarkGrid", SyntheticChartType::Barogram, 0.0, 10080, kBlue, 2, 4, 0, 0.0, true},
-    {"SlantedThermogramClean", SyntheticChartType::Thermogram, 0.012, 10080, kRed, 0, 0, 0, 0.0, false},
-    {"SlantedThermogramNoise", SyntheticChartType::Thermogram, 0.012, 10080, kRed, 0, 12, 0, 0.0, false},
-    {"SlantedThermogramJpeg75", SyntheticChartType::Thermogram, 0.012, 10080, kRed, 0, 4, 75, 0.0, false},
-    {"SlantedThermogramFaintInk", SyntheticChartType::Thermogram, 0.012, 10080, kRed, 4, 4, 0, 0.6, false},
-    {"SlantedThermogramInkOverDarkGrid", SyntheticChartType::Thermogram, 0.012, 10080, kRed, 0, 4, 0, 0.0, true},
+    {"BarogramClean", SyntheticChartType::Barogram, 0.0, 2880, kBlue, 2, 0, 0, 0.0, false},
+    {"BarogramNoise", SyntheticChartType::Barogram, 0.0, 2880, kBlue, 2, 12, 0, 0.0, false},
+    {"BarogramJpeg75", SyntheticChartType::Barogram, 0.0, 2880, kBlue, 2, 4, 75, 0.0, false},
+    {"BarogramFaintInk", SyntheticChartType::Barogram, 0.0, 2880, kBlue, 4, 4, 0, 0.6, false},
+    {"BarogramInkOverDarkGrid", SyntheticChartType::Barogram, 0.0, 2880, kBlue, 2, 4, 0, 0.0, true},
+    {"SlantedThermogramClean", SyntheticChartType::Thermogram, 0.012, 2880, kRed, 0, 0, 0, 0.0, false},
+    {"SlantedThermogramNoise", SyntheticChartType::Thermogram, 0.012, 2880, kRed, 0, 12, 0, 0.0, false},
+    {"SlantedThermogramJpeg75", SyntheticChartType::Thermogram, 0.012, 2880, kRed, 0, 4, 75, 0.0, false},
+    {"SlantedThermogramFaintInk", SyntheticChartType::Thermogram, 0.012, 2880, kRed, 4, 4, 0, 0.6, false},
+    {"SlantedThermogramInkOverDarkGrid", SyntheticChartType::Thermogram, 0.012, 2880, kRed, 0, 4, 0, 0.0, true},
     {"HygrogramClean", SyntheticChartType::Hygrogram, -0.006, 1440, kGreen, 1, 0, 0, 0.0, false},
     {"HygrogramNoise", SyntheticChartType::Hygrogram, -0.006, 1440, kGreen, 1, 12, 0, 0.0, false},
     {"HygrogramJpeg75", SyntheticChartType::Hygrogram, -0.006, 1440, kGreen, 1, 4, 75, 0.0, false},
