@@ -1,4 +1,4 @@
-// A full-width automatic trace of the large chart through the follower the window runs: the
+// A full-width automatic trace of the large chart (the whole inked stretch, 11,000-odd columns) through the follower the window runs: the
 // display raster read in place, the traced line drawn on it with only its few pixels repainted
 // (the view sits in a scroll box, as in the window), both log files written, and one turn of
 // the event loop per step. Budget: at most half of BM_DecodeJpeg_12000x5000 in the same run.
@@ -91,10 +91,12 @@ void BM_TraceFullWidth_12000x5000(benchmark::State& state)
     s.ValueCY = float(truth.ValueCY);
     s.MinutesPerPixel = 1 / truth.PixelsPerMinute;
     s.LeftTime = truth.LeftTime;
-    s.StartTime = truth.LeftTime;
-    s.EndTime = truth.RightTime + 30; // past the right edge: the edge ends the trace
+    // The ink runs from an hour before the left time line to an hour after the right one: the
+    // trace covers nearly all of it and ends by time just before it runs out.
+    s.StartTime = truth.LeftTime - 50 * OneMinute;
+    s.EndTime = truth.RightTime + 50 * OneMinute;
     s.IntervalMinutes = 15;
-    const QPointF start = truth.TrueInkPoint(truth.LeftTime);
+    const QPointF start = truth.TrueInkPoint(s.StartTime);
     const int startX = int(std::lrint(start.x())), startY = int(std::lrint(start.y()));
 
     int steps = 0;
@@ -131,10 +133,13 @@ void BM_TraceFullWidth_12000x5000(benchmark::State& state)
         }
         f.Log.Close();
         if (!host.finished) {
-            state.SkipWithError("the trace did not reach the right edge");
+            const std::string why = "the trace ended at column " + std::to_string(f.X) + " of " +
+                                    std::to_string(s.EndX) + (host.lost ? " (lost)" : "") + ", from " +
+                                    std::to_string(startX) + "," + std::to_string(startY);
+            state.SkipWithError(why.c_str());
             break;
         }
-        steps = s.EndX - startX + 1;
+        steps = f.X - startX;
         benchmark::DoNotOptimize(s.DataCount);
     }
     state.counters["steps"] = steps;

@@ -134,6 +134,10 @@ TEST_P(TraceStoryTest, TracedSeriesMatchesTheTruth)
               << " min\n";
 }
 
+// Two-day barograms and thermograms and a daily hygrogram, about 2.4 and 1.2 minutes a column.
+// A week in 1,600 columns (7 minutes a column, a seventh of a real scan's resolution) makes the
+// steep stretches of a thermogram pass several intervals in one step, and samples fall behind
+// their slots: the follower records one sample a step.
 const TColor kBlue = RGBToColor(25, 35, 190), kRed = RGBToColor(185, 30, 40), kGreen = RGBToColor(30, 130, 60);
 
 const TraceStoryCase kCases[] = {
