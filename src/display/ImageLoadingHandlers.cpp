@@ -11,6 +11,7 @@
 
 void TForm1::LoadImgBtnClick()
 {
+    if (EndTraceFirst([this] { LoadImgBtnClick(); })) return;
     if (!OpenPictureDialog1.Execute()) return;
     if (!LoadChartImage()) return;
     State.RotationAngle = 0;

@@ -223,6 +223,8 @@ public:
     void EndTraceBtnClick();
     void CancelTraceBtnClick();
     void CancelPtBtnClick();
+    /// An automatic trace is running (inside the click that started it).
+    bool TraceRunning() const { return traceRunning_; }
 
     // ---- data series ----
     /// Rebuilds the series from the hand trace (HandPoints) at the chosen time step.
@@ -247,6 +249,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     // Click steps of the image's modes (the dispatcher picks one per click).
@@ -259,6 +262,10 @@ private:
     void StartTrace();
     int mouseMoveSerial_ = 0; // tells a pointer move that a later one has run inside it
     bool clickRunning_ = false; // Image1Click is under way; another click is ignored
+    bool traceRunning_ = false;
+    std::vector<std::function<void()>> afterTrace_; // what handlers asked for while a trace ran
+    /// While a trace runs: cancels it and runs `then` once it has ended; true when it did so.
+    bool EndTraceFirst(std::function<void()> then);
 
     void BuildLayout();
     void BuildMenu();

@@ -1,6 +1,175 @@
 // Scan control: arming, cancelling and running the automatic trace.
+#include "calibration/ChartMapping.h"
+#include "shell/WindowTraceHost.h"
 #include "shell/uVellum.h"
+#include "trace/FollowState.h"
+#include "trace/FollowX.h"
+#include "trace/TracePointTiming.h"
 
-void TForm1::ScanBtnClick() {}
-void TForm1::ScanCancelBtnClick() {}
-void TForm1::StartTrace() {}
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kTraceLogPath = QStringLiteral("./Distances.csv");
+constexpr int kUnknownLineColor = 4; // the "?" item of "Line Color"
+
+} // namespace
+
+const QString kNoInkSampledMessage =
+    QStringLiteral("Please pick the line colour on the chart first (click the \"Line\" swatch, then the ink),\n"
+                   "or choose one of the named line colours.");
+
+bool TForm1::EndTraceFirst(std::function<void()> then)
+{
+    if (!traceRunning_) return false;
+    State.ScanCancel = true;
+    afterTrace_.push_back(std::move(then));
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* e)
+{
+    // The trace runs further down this very call stack: let it end, then close.
+    if (EndTraceFirst([this] { close(); })) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}
+
+void TForm1::ScanBtnClick()
+{
+    if (EndTraceFirst([this] { ScanBtnClick(); })) return;
+    TChartState& s = State;
+    // White is what "?" holds until ink is sampled: a trace would follow the paper.
+    if (!s.SeriesRecalc && LineColorRG->ItemIndex() == kUnknownLineColor && s.TraceColor == clWhite) {
+        Dialogs().MessageDlg(kNoInkSampledMessage, TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    ProgressBar1->setValue(0);
+    TimePanel->hide();
+    if (s.SeriesRecalc) return;
+    BareImgMIClick();
+    s.ScanArmed = true;
+    s.TimeReadout = false;
+    ProgressBar1->show();
+    Label7->show();
+    ActionMsgPanel->show();
+    Timer1->start();
+    UndoBtn->hide();
+    EndTraceBtn->hide();
+    ScanCancelBtn->show();
+    s.ScanCancel = false;
+    BlinkerLbl->setText(QStringLiteral("Scanning Line..."));
+    CancelPtBtn->hide();
+    ShowHandTraceMI->setChecked(true);
+    DrawHandTrace(1);
+}
+
+void TForm1::ScanCancelBtnClick()
+{
+    if (Dialogs().MessageDlg(QStringLiteral("Confirm cancel scan?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
+    TChartState& s = State;
+    ScanCancelBtn->hide();
+    s.ScanCancel = true;
+    ActionMsgPanel->hide();
+    Timer1->stop();
+    Image1->unsetCursor();
+    unsetCursor();
+    // Cancelled before the start click: no trace is wanted, so the next click on the image
+    // must not start one (it would throw away the series).
+    if (!traceRunning_ && s.ScanArmed) {
+        s.ScanArmed = false;
+        ProgressBar1->hide();
+        Label7->hide();
+    }
+}
+
+void TForm1::StartTrace()
+{
+    if (traceRunning_) return;
+    TChartState& s = State;
+    TFollowState f;
+    // The log first: a trace that cannot write it leaves everything as it was.
+    QString error;
+    if (!f.Log.Open(kTraceLogPath, error)) {
+        Dialogs().MessageDlg(error, TMsgDlgType::mtError, mbOK);
+        return;
+    }
+
+    const int chartType = ChartTypeRG->ItemIndex();
+    if (!s.EditRescan) {
+        s.StartX = s.MouseX;
+        s.StartY = s.MouseY;
+        s.EndX = Image1->Picture().Width() - 1;
+        s.NextTime = s.StartTime + s.IntervalMinutes * OneMinute;
+        s.DataCount = 1;
+        s.DataPoints.assign(1, TPoint{s.MouseX, s.MouseY});
+        s.DataTimes.assign(1, s.StartTime);
+        // Read like every later sample (the spline on hygrograms), not always from the plane.
+        s.DataValues.assign(1, TracedValue(s, s.MouseX, s.MouseY, DeslantedY(s, s.MouseX, s.MouseY), 0.0f));
+        s.SiphonOffset = chartType == ctPluviogram ? s.DataValues[0] : 0.0f;
+    }
+    Image1->setCursor(Qt::WaitCursor);
+    s.SearchY = s.EditRescan ? s.StartY : s.MouseY;
+
+    const int line = LineColorRG->ItemIndex();
+    const bool named = line >= 0 && line < 4;
+    if (named) s.TraceColor = s.ColorTable[size_t(line)].ToColor();
+    PaintSwatch(LineColorImage, s.TraceColor);
+
+    const int mark = MarksColorRG->ItemIndex();
+    const TColor markColor = s.ColorTable[size_t(mark >= 0 && mark < 4 ? mark : 0)].ToColor();
+    s.FirstPass = true;
+    Canvas& display = Image1->GetCanvas();
+    display.Pen.Color = markColor;
+    display.Pen.Width = 1;
+
+    f.TraceColor = s.TraceColor;
+    f.BackColor = s.BackColor;
+    f.GridColor = s.GridColor;
+    f.MarkColor = markColor;
+    f.ChartType = chartType;
+    f.Pluviogram = chartType == ctPluviogram;
+    f.NamedLineColor = named;
+    f.PatternX = -10;
+    f.X = s.StartX;
+    f.Direction = -1;
+    f.Done = false;
+    if (!s.EditRescan) s.FollowMode = 1;
+
+    WindowTraceHost host(*this);
+    traceRunning_ = true;
+    while (!f.Done) {
+        s.TrailCount = 0;
+        // The row follower arrives with pluviograms; until then every trace steps by columns.
+        FollowX(f, s, host);
+    }
+    traceRunning_ = false;
+
+    s.ScanArmed = false;
+    s.EditRescan = false;
+    f.Log.Close();
+    DrawDataOverlay();
+    ProgressBar1->hide();
+    Label7->hide();
+    ActionMsgPanel->hide();
+    Timer1->stop();
+    ScanCancelBtn->hide();
+    Image1->unsetCursor();
+
+    if (!afterTrace_.empty()) {
+        // Run once this click has unwound completely.
+        QTimer::singleShot(0, this, [this, pending = std::move(afterTrace_)] {
+            for (const auto& action : pending) action();
+        });
+        afterTrace_.clear();
+    }
+}

@@ -1,0 +1,154 @@
+// A full-width automatic trace of the large chart (the whole inked stretch, 11,000-odd columns) through the follower the window runs: the
+// display raster read in place, the traced line drawn on it with only its few pixels repainted
+// (the view sits in a scroll box, as in the window), both log files written, and one turn of
+// the event loop per step. Budget: at most half of BM_DecodeJpeg_12000x5000 in the same run.
+#include "BenchSupport.h"
+#include "calibration/TimeArc.h"
+#include "platform/Widgets.h"
+#include "shell/ChartState.h"
+#include "trace/FollowState.h"
+#include "trace/FollowX.h"
+#include "trace/TraceHost.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImageReader>
+#include <QScrollArea>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class BenchTraceHost : public TraceHost {
+public:
+    BenchTraceHost(TImageView& view, QFile& dummy) : view_(view), dummy_(dummy) {}
+    Canvas& Display() override { return view_.GetCanvas(); }
+    void SetProgress(int percent) override { progress_ = percent; }
+    void ShowColumn(int x) override { column_ = x; }
+    void ProcessEvents() override { QApplication::processEvents(); }
+    void Diagnostic(const std::string& line) override
+    {
+        // As the window writes "DummyFile.txt": a line, flushed.
+        dummy_.write(line.data(), qint64(line.size()));
+        dummy_.write("\n", 1);
+        dummy_.flush();
+    }
+    void TraceCancelled() override {}
+    void TraceLost() override { lost = true; }
+    void TraceFinished() override { finished = true; }
+
+    bool lost = false, finished = false;
+
+private:
+    TImageView& view_;
+    QFile& dummy_;
+    int progress_ = 0, column_ = 0;
+};
+
+void BM_TraceFullWidth_12000x5000(benchmark::State& state)
+{
+    const QString& path = LargeBarogramJpegPath();
+    const SyntheticChart& truth = LargeBarogramTruth();
+
+    QScrollArea box;
+    box.resize(989, 336);
+    auto* view = new TImageView();
+    {
+        QImageReader reader(path);
+        QImage decoded = reader.read();
+        if (decoded.isNull()) {
+            state.SkipWithError(qPrintable(reader.errorString()));
+            return;
+        }
+        view->SetPicture(decoded.convertToFormat(QImage::Format_RGB32));
+    } // the view holds the only reference: drawing does not copy the raster
+    box.setWidget(view);
+    box.show();
+    QApplication::processEvents();
+
+    QTemporaryDir dir;
+    QFile dummy(dir.filePath(QStringLiteral("DummyFile.txt")));
+    if (!dir.isValid() || !dummy.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot write the diagnostic file");
+        return;
+    }
+
+    const double saved[4] = {XCenter, YCenter, RadiusX, RadiusY};
+    XCenter = truth.XCenter;
+    YCenter = truth.YCenter;
+    RadiusX = truth.RadiusX;
+    RadiusY = truth.RadiusY;
+    TChartState s;
+    s.SlantDX = 1000;
+    s.SlantDY = float(1000 * truth.Slant);
+    s.SlantX0 = float(truth.SlantX0);
+    s.ValueC0 = float(truth.ValueC0);
+    s.ValueCX = float(truth.ValueCX);
+    s.ValueCY = float(truth.ValueCY);
+    s.MinutesPerPixel = 1 / truth.PixelsPerMinute;
+    s.LeftTime = truth.LeftTime;
+    // The ink runs from an hour before the left time line to an hour after the right one: the
+    // trace covers nearly all of it and ends by time just before it runs out.
+    s.StartTime = truth.LeftTime - 50 * OneMinute;
+    s.EndTime = truth.RightTime + 50 * OneMinute;
+    s.IntervalMinutes = 15;
+    const QPointF start = truth.TrueInkPoint(s.StartTime);
+    const int startX = int(std::lrint(start.x())), startY = int(std::lrint(start.y()));
+
+    int steps = 0;
+    for (auto _ : state) {
+        TFollowState f;
+        QString error;
+        if (!f.Log.Open(dir.filePath(QStringLiteral("Distances.csv")), error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        dummy.resize(0);
+        BenchTraceHost host(*view, dummy);
+        s.StartX = startX;
+        s.EndX = view->Picture().Width() - 1;
+        s.SearchY = startY;
+        s.NextTime = s.StartTime + s.IntervalMinutes * OneMinute;
+        s.DataCount = 1;
+        s.DataPoints.assign(1, TPoint{startX, startY});
+        s.DataTimes.assign(1, s.StartTime);
+        s.DataValues.assign(1, 0.0f);
+        s.FirstPass = true;
+        s.FollowMode = 1;
+        s.ScanCancel = false;
+        f.TraceColor = RGBToColor(0, 0, 255);
+        f.BackColor = truth.Options.PaperColor;
+        f.GridColor = truth.Options.GridColor;
+        f.MarkColor = RGBToColor(255, 0, 0);
+        f.ChartType = 0;
+        f.NamedLineColor = true;
+        f.X = startX;
+        while (!f.Done) {
+            s.TrailCount = 0;
+            FollowX(f, s, host);
+        }
+        f.Log.Close();
+        if (!host.finished) {
+            const std::string why = "the trace ended at column " + std::to_string(f.X) + " of " +
+                                    std::to_string(s.EndX) + (host.lost ? " (lost)" : "") + ", from " +
+                                    std::to_string(startX) + "," + std::to_string(startY);
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        steps = f.X - startX;
+        benchmark::DoNotOptimize(s.DataCount);
+    }
+    state.counters["steps"] = steps;
+    state.counters["samples"] = s.DataCount;
+    XCenter = saved[0];
+    YCenter = saved[1];
+    RadiusX = saved[2];
+    RadiusY = saved[3];
+}
+BENCHMARK(BM_TraceFullWidth_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace

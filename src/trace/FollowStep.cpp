@@ -1,0 +1,94 @@
+#include "trace/FollowStep.h"
+
+#include "platform/TextFormat.h"
+#include "trace/TracePointTiming.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+int ProgressPercent(int x, int startX, int endX)
+{
+    if (endX == startX) return 100;
+    const float position = float(100 * (x - startX)) / float(endX - startX);
+    return RoundHalfEven(position);
+}
+
+bool StepHead(TFollowState& f, const TChartState& s, TraceHost& host, int x)
+{
+    if (s.ScanCancel) {
+        host.TraceCancelled();
+        f.Done = true;
+        return false;
+    }
+    host.SetProgress(ProgressPercent(x, s.StartX, s.EndX));
+    return true;
+}
+
+std::string StepDiagnosticLine(TDateTime traceTime, const std::string& first, const std::string& second)
+{
+    // A point off the time arc has no time to show.
+    const std::string time = std::isfinite(traceTime) ? DateTimeToStr(traceTime).toStdString() : std::string("NaN");
+    return fmt::format("{}{:>15}{:>15}", time, first, second);
+}
+
+void LoseTrace(TFollowState& f, TraceHost& host)
+{
+    host.TraceLost();
+    f.Done = true;
+}
+
+void FinishTrace(TFollowState& f, TChartState& s, TraceHost& host)
+{
+    s.TimeReadout = true;
+    host.TraceFinished();
+    f.Done = true;
+}
+
+TrailOutcome DrawAndTrail(TFollowState& f, TChartState& s, TraceHost& host, int trailX, int trailY)
+{
+    Canvas& display = host.Display();
+    if (s.FirstPass) {
+        display.MoveTo(f.BestX, f.BestY);
+        f.LineEndX = f.BestX;
+        f.LineEndY = f.BestY;
+        s.LastClickX = s.StartX;
+        s.LastClickY = f.BestY;
+        s.FirstPass = false;
+        return TrailOutcome::Kept;
+    }
+    // Other drawing may have run in the event loop since the last step: set the pen and the
+    // start of the segment again.
+    display.Pen = TPen{f.MarkColor, 1, TPenMode::pmCopy};
+    display.MoveTo(f.LineEndX, f.LineEndY);
+    display.LineTo(f.BestX, f.BestY);
+    f.LineEndX = f.BestX;
+    f.LineEndY = f.BestY;
+    host.ShowColumn(f.X);
+
+    if (s.TrailCount > 0)
+        f.Log.TrailFragment(s.TrailX[size_t(s.TrailCount)] - s.TrailX[1], s.TrailY[size_t(s.TrailCount)] - s.TrailY[1]);
+    if (s.TrailCount < 20) {
+        ++s.TrailCount;
+        s.TrailX[size_t(s.TrailCount)] = trailX;
+        s.TrailY[size_t(s.TrailCount)] = trailY;
+        return TrailOutcome::Kept;
+    }
+    // The hand-over tests of pluviograms and of steep stretches belong here.
+    for (size_t i = 1; i < 20; ++i) {
+        s.TrailX[i] = s.TrailX[i + 1];
+        s.TrailY[i] = s.TrailY[i + 1];
+    }
+    s.TrailX[20] = trailX;
+    s.TrailY[20] = trailY;
+    return TrailOutcome::Kept;
+}
+
+void TimeRecordAndYield(TFollowState& f, TChartState& s, TraceHost& host)
+{
+    s.MouseY = f.BestY - 10;
+    TimeTracePoint(f, s);
+    RecordSample(f, s);
+    f.Log.EndLine();
+    host.ProcessEvents();
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Which of paper, printed grid and ink a pixel is nearest to, shared by both followers.
+#include <string>
+
+struct TFollowState;
+
+constexpr char kBackgroundClass = 'B';
+constexpr char kGridClass = 'G';
+constexpr char kLineClass = 'L';
+
+/// The nearest reference colour wins; ties go to grid, then to line rather than background.
+char ClassOf(float dLine, float dBack, float dGrid);
+
+/// Adds `cls` unless the sequence already ends with it, so a sequence lists the runs of
+/// classes met along the window ("BLB": paper, a line, paper).
+void AppendPixelClass(char cls, std::string& sequence);
+
+/// Classes f.Pixel (f.DLine already known): sets DBack and DGrid, counts the class, keeps the
+/// first and last line position on pluviograms, and adds the letter to the first sequence
+/// when `position` < `split`, else to the second. Returns the class.
+char ClassifyPixel(TFollowState& f, int position, int split);
