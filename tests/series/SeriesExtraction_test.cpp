@@ -73,6 +73,7 @@ TEST_F(SeriesExtractionTest, TraceShapesGiveOnePointPerStep)
     const Case cases[] = {
         {"one long segment", {{0, 300}, {2000, 300}}, SeriesOutcome::Complete, 97},
         {"a vertex every 10 pixels", {}, SeriesOutcome::Complete, 97},
+        {"a vertex every pixel", {}, SeriesOutcome::Complete, 97},
         {"ends exactly on the end curve", {{0, 300}, {800, 300}, {1600, 300}}, SeriesOutcome::Complete, 97},
         {"ends a pixel before it", {{0, 300}, {800, 300}, {1599, 300}}, SeriesOutcome::EndsBeforeLastDate, 96},
         {"upright segment skipped", {{0, 300}, {500, 300}, {500, 340}, {2000, 340}}, SeriesOutcome::Complete, 97},
@@ -87,6 +88,8 @@ TEST_F(SeriesExtractionTest, TraceShapesGiveOnePointPerStep)
         std::vector<TPoint> v = c.Vertices;
         if (std::string(c.Name) == "a vertex every 10 pixels")
             for (int x = 0; x <= 2000; x += 10) v.push_back({x, 300});
+        if (std::string(c.Name) == "a vertex every pixel")
+            for (int x = 0; x <= 2000; ++x) v.push_back({x, 300});
         Trace(v);
         EXPECT_EQ(ExtractSeries(s, false), c.Outcome);
         ASSERT_EQ(s.DataCount, c.Count);
@@ -160,6 +163,40 @@ TEST_F(SeriesExtractionTest, CrossingLiftsTheTimeLineByTheSlantOverPixelsNotMinu
     EXPECT_NEAR(c.X[0], ArcXAt(m, y), 0.5);
     const double wrongLift = XCenter + m / 4 - RadiusX * std::sqrt(1 - std::pow((y - (YCenter - 0.05 * m)) / RadiusY, 2));
     EXPECT_GT(std::fabs(c.X[0] - wrongLift), 3.0);
+}
+
+TEST_F(SeriesExtractionTest, PointsDrawnAsTheyComeLookAsIfAllWereRedrawnEachTime)
+{
+    // Points four pixels apart overlap, and a fill unlike the pen shows which circle lies on top.
+    s.MinutesPerPixel = 60.0 / 4; // 15 minutes: 1 pixel; a step every pixel
+    s.PixelsPerMinute = 1 / s.MinutesPerPixel;
+    s.IntervalMinutes = 60;
+    Trace({{0, 250}, {300, 350}});
+    s.EditRescan = true; // a stretch being re-traced is left out either way
+    s.EditFirstIdx = 5;
+    s.EditLastIdx = 9;
+    const auto fresh = [] {
+        QImage img(400, 400, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        return img;
+    };
+    QImage once = fresh(), again = fresh();
+    Canvas a(&once), b(&again);
+    for (Canvas* c : {&a, &b}) c->Brush = TBrush{clLime, TBrushStyle::bsSolid};
+    SeriesHooks incremental;
+    incremental.PointAdded = [&](int i) {
+        if (!(s.EditFirstIdx <= i && i <= s.EditLastIdx)) DrawDataPoint(a, s.DataPoints[size_t(i)]);
+    };
+    incremental.Completed = [&] { DrawDataPoints(a, s, clRed); };
+    SetDataPointPen(a, clRed);
+    ASSERT_EQ(ExtractSeries(s, false, incremental), SeriesOutcome::Complete);
+    ASSERT_EQ(s.DataCount, 25);
+    SeriesHooks everyTime;
+    everyTime.PointAdded = [&](int) { DrawDataPoints(b, s, clRed); };
+    everyTime.Completed = [&] { DrawDataPoints(b, s, clRed); };
+    ASSERT_EQ(ExtractSeries(s, false, everyTime), SeriesOutcome::Complete);
+    EXPECT_EQ(once, again);
+    EXPECT_NE(once, fresh());
 }
 
 TEST_F(SeriesExtractionTest, SplineValuesOnHygrograms)
