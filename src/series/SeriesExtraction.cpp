@@ -94,10 +94,9 @@ CurveCrossings CrossTimeCurve(const TChartState& s, double m, TPoint a, TPoint b
 {
     CurveCrossings out;
     if (b.X <= a.X) return out; // leftward or vertical: no crossing is ever taken from it
-    // The same placement as the time-line overlay: right by the minutes' pixels, up the slant.
-    const double shiftX = m / s.MinutesPerPixel;
-    const double xc = XCenter + shiftX;
-    const double yc = YCenter - double(Slant(s)) * shiftX;
+    // The very ellipse the time-line overlay draws.
+    const TimeLineCentre centre = TimeLineCentreAt(s, m);
+    const double xc = centre.X, yc = centre.Y;
     const SegmentLine l = LineThrough(a, b);
     const double e = l.Q - yc;
     const double alpha = RadiusX * RadiusX, beta = RadiusY * RadiusY;

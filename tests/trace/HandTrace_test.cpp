@@ -4,6 +4,7 @@
 #include "FormFixture.h"
 #include "calibration/BasicDataFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -106,6 +107,29 @@ TEST_F(HandTraceTest, ClickOnTheLastVertexEndsAndAppendsTheBlock)
         EXPECT_EQ(ReadAll(file), "setup\n" + c.Block);
         EXPECT_EQ(S().DataCount, 0) << "no calibration, no series";
     }
+}
+
+TEST_F(HandTraceTest, BlockGoesToTheFileTheSolveNamed)
+{
+    // The "JPG" of the folder's name stays; the file name's own is the one replaced.
+    ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("JPGscans")));
+    LoadImage(WriteImage(TestPicture(600, 200), QStringLiteral("JPGscans/b01.JPG")));
+    ASSERT_TRUE(S().ImageLoaded);
+    form->LineColorRG->SetItemIndex(3);
+    form->LineColorRGClick();
+    const QString file = Path(QStringLiteral("JPGscans/b01.WXD"));
+    ASSERT_EQ(BasicDataFileName(form->OpenPictureDialog1.FileName), file);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("setup\n");
+    }
+    Start();
+    Click({10, 20});
+    Click({30, 40});
+    form->EndTraceBtn->click();
+    EXPECT_EQ(ReadAll(file), std::string("setup\n2\n     10     20     30     40\n"));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("scans/b01.JPGWXD"))));
 }
 
 TEST_F(HandTraceTest, EndTraceWithoutTheBasicDataFileComputesNothing)
