@@ -3,12 +3,17 @@
 #include "FormActions.h"
 #include "FormFixture.h"
 #include "calibration/BasicDataFile.h"
+#include "calibration/TimeArc.h"
+#include "series/SeriesExtraction.h"
 
 #include <QDir>
+#include <QFrame>
 #include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -313,6 +318,133 @@ TEST_F(HandTraceTest, SingleVertexHasNoNeighbourToDrawFrom)
     EXPECT_EQ(Display(), before);
     Click({150, 150});
     EXPECT_EQ(S().HandPoints, (std::vector<TPoint>{{150, 150}}));
+}
+
+// Ending a trace on a calibrated chart: one pixel a minute, the left time line the left half
+// of a circle of radius 500 about (600, 150), so the line m minutes on passes (100 + m, 150).
+class HandTraceSeriesTest : public HandTraceTest {
+protected:
+    void SetUp() override
+    {
+        HandTraceTest::SetUp();
+        saved_ = {XCenter, YCenter, RadiusX, RadiusY};
+        XCenter = 600;
+        YCenter = 150;
+        RadiusX = RadiusY = 500;
+    }
+    void TearDown() override
+    {
+        XCenter = saved_[0];
+        YCenter = saved_[1];
+        RadiusX = saved_[2];
+        RadiusY = saved_[3];
+        HandTraceTest::TearDown();
+    }
+    void Calibrated()
+    {
+        Load(2);
+        DataFile();
+        TChartState& s = S();
+        s.LeftTime = EncodeDateTime(2019, 3, 5, 8, 0);
+        s.StartTime = EncodeDateTime(2019, 3, 5, 9, 0);
+        s.EndTime = EncodeDateTime(2019, 3, 6, 9, 0);
+        s.MinutesPerPixel = s.PixelsPerMinute = 1;
+        s.SlantDX = 1000;
+        s.ValueC0 = 1100;
+        s.ValueCY = -0.25f;
+        s.GridComplete = true;
+    }
+    void TraceAndEnd(std::vector<TPoint> vertices)
+    {
+        Start();
+        for (TPoint p : vertices) Click(p);
+        Click(vertices.back());
+    }
+    std::array<double, 4> saved_{};
+};
+
+TEST_F(HandTraceSeriesTest, CompleteSeriesShowsItsPointsAndTheTimeReadout)
+{
+    Calibrated();
+    TraceAndEnd({{0, 150}, {1000, 150}, {2000, 150}});
+    EXPECT_TRUE(dialogs->Done());
+    ASSERT_EQ(S().DataCount, 97);
+    EXPECT_EQ(S().DataPoints[0], (TPoint{160, 150}));
+    EXPECT_EQ(S().DataPoints[96], (TPoint{1600, 150}));
+    EXPECT_FLOAT_EQ(S().DataValues[0], 1100 - 0.25f * 150);
+    EXPECT_TRUE(S().TimeReadout);
+    EXPECT_FALSE(form->TimePanel->isHidden());
+    EXPECT_EQ(form->Image1->cursor().shape(), Qt::ArrowCursor);
+    // Each point a circle in the mark colour, the trace drawn over them thin in its own.
+    for (TPoint p : S().DataPoints) {
+        int red = 0;
+        for (int y = p.Y - 4; y <= p.Y + 4; ++y)
+            for (int x = p.X - 4; x <= p.X + 4; ++x) red += DisplayAt(x, y) == clRed;
+        EXPECT_GE(red, 12) << p.X;
+        EXPECT_EQ(DisplayAt(p.X, p.Y), clBlue);
+    }
+}
+
+TEST_F(HandTraceSeriesTest, TheTwoMessagesAndWhatTheyLeave)
+{
+    struct Case {
+        const char* Name;
+        std::vector<TPoint> Vertices;
+        const QString* Message;
+        int Count;
+    };
+    const Case cases[] = {
+        {"starts right of the start curve", {{200, 150}, {2000, 150}}, &kLineStartsLateMessage, 0},
+        {"lies wholly right of the end curve", {{1700, 150}, {2000, 150}}, &kLineStartsLateMessage, 0},
+        {"lies wholly left of the start curve", {{0, 150}, {150, 150}}, &kLineStartsLateMessage, 0},
+        {"ends before the end curve", {{0, 150}, {1000, 150}}, &kLineEndsEarlyMessage, 57},
+    };
+    Calibrated();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        S().TimeReadout = false;
+        form->TimePanel->hide();
+        dialogs->ExpectMessage(*c.Message);
+        TraceAndEnd(c.Vertices);
+        EXPECT_TRUE(dialogs->Done());
+        EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtError);
+        EXPECT_EQ(S().DataCount, c.Count);
+        if (c.Count > 0) {
+            EXPECT_EQ(S().DataPoints.back(), (TPoint{1000, 150}));
+        }
+        EXPECT_FALSE(S().TimeReadout);
+        EXPECT_TRUE(form->TimePanel->isHidden());
+        EXPECT_EQ(form->Image1->cursor().shape(), Qt::ArrowCursor);
+    }
+}
+
+TEST_F(HandTraceSeriesTest, EndTraceWithOneVertexOrNone)
+{
+    Calibrated();
+    for (int vertices : {0, 1}) {
+        Start();
+        if (vertices == 1) Click({100, 150});
+        dialogs->ExpectMessage(kLineStartsLateMessage);
+        form->EndTraceBtn->click();
+        EXPECT_TRUE(dialogs->Done()) << vertices;
+        EXPECT_EQ(S().DataCount, 0);
+        EXPECT_FALSE(S().HandTracing);
+    }
+}
+
+TEST_F(HandTraceSeriesTest, MovingAVertexComputesTheSeriesAgain)
+{
+    Calibrated();
+    TraceAndEnd({{0, 150}, {1000, 150}, {2000, 150}});
+    ASSERT_EQ(S().DataCount, 97);
+    form->EditHandTracePointMIClick();
+    Click({1000, 150});
+    Click({1000, 50});
+    EXPECT_TRUE(dialogs->Done());
+    ASSERT_EQ(S().DataCount, 97);
+    // The trace now peaks 100 pixels higher at x = 1000: the value there rises by 25.
+    const auto peak = std::max_element(S().DataValues.begin(), S().DataValues.end());
+    EXPECT_NEAR(*peak, 1100 - 0.25f * 50, 0.25f * 2);
 }
 
 } // namespace
