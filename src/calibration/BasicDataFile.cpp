@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 #include "platform/TextFormat.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -58,6 +59,36 @@ bool SaveSetupFile(const TChartState& s, const BasicDataSetup& setup, QString& e
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
         !file.commit()) {
         error = QStringLiteral("Could not write the basic-data file %1:\n%2").arg(fileName, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+std::string HandTraceBlockText(const TChartState& s, const char* lineEnd)
+{
+    const int count = std::min<int>(s.HandCount, int(s.HandPoints.size()));
+    std::string out = FormatInt(count, 0) + lineEnd;
+    out.reserve(out.size() + size_t(count) * 14 + 2);
+    for (int i = 0; i < count; ++i)
+        out += FormatInt(s.HandPoints[size_t(i)].X, 7) + FormatInt(s.HandPoints[size_t(i)].Y, 7);
+    return out + lineEnd;
+}
+
+bool AppendHandTrace(const QString& imagePath, const TChartState& s, QString& error)
+{
+    const QString fileName = BasicDataFileName(imagePath);
+    if (!QFile::exists(fileName)) {
+        error = QStringLiteral("Could not append the hand trace to the basic-data file %1:\nThe file does not exist. "
+                               "Solve the calibration again to write it.")
+                    .arg(fileName);
+        return false;
+    }
+    const std::string text = HandTraceBlockText(s);
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
+        error = QStringLiteral("Could not append the hand trace to the basic-data file %1:\n%2")
+                    .arg(fileName, file.errorString());
         return false;
     }
     return true;

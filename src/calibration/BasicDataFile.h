@@ -36,3 +36,12 @@ std::string BasicDataText(const TChartState& s, const BasicDataSetup& setup,
 /// blocks it held). Goes through a temporary file in the same folder, so a failed write
 /// leaves the previous file as it was. False and `error` set when it cannot.
 bool SaveSetupFile(const TChartState& s, const BasicDataSetup& setup, QString& error);
+
+/// The trace block: the vertex count, then every vertex's X and Y in 7 characters on one line
+/// (an empty line when there is none).
+std::string HandTraceBlockText(const TChartState& s, const char* lineEnd = kBasicDataLineEnd);
+
+/// Appends HandTraceBlockText to the basic-data file of `imagePath`, which the calibration
+/// solve must have written: a missing file is an error, not a new file without set-up.
+/// False and `error` set when it cannot.
+bool AppendHandTrace(const QString& imagePath, const TChartState& s, QString& error);

@@ -59,3 +59,11 @@ std::optional<TDateTime> PointerTime(TChartState& s, int chartType, int x, int y
     s.TimeCentreX = float(x + RadiusX * std::sqrt(1 - u * u));
     return (double(s.TimeCentreX) - XCenter) * s.MinutesPerPixel * OneMinute + s.LeftTime;
 }
+
+TimeLineCentre TimeLineCentreAt(const TChartState& s, double minutes)
+{
+    const float k = s.SlantDY / s.SlantDX;
+    const double shiftX = minutes / s.MinutesPerPixel;
+    // k pixels up per pixel to the right: k times the minutes would mix units.
+    return TimeLineCentre{XCenter + shiftX, YCenter - double(k) * shiftX};
+}

@@ -21,3 +21,11 @@ float SeriesValue(const TChartState& s, int x, int y);
 /// lines (also writing TimeCentreX), the time plane (minutes after LeftTime) on pluviograms.
 /// Nothing when (x, y) lies above or below the ellipse.
 std::optional<TDateTime> PointerTime(TChartState& s, int chartType, int x, int y);
+
+/// Centre of the time ellipse of the line `minutes` after LeftTime (charts with curved time
+/// lines): the fitted left arc moved right by minutes / MinutesPerPixel pixels and up along the
+/// slanted value lines by the slant over those pixels. The overlay draws it, the series crosses it.
+struct TimeLineCentre {
+    double X = 0, Y = 0;
+};
+TimeLineCentre TimeLineCentreAt(const TChartState& s, double minutes);

@@ -1,5 +1,6 @@
 #include "display/Overlays.h"
 
+#include "calibration/ChartMapping.h"
 #include "calibration/MinutesBetween.h"
 #include "calibration/TimeArc.h"
 
@@ -252,10 +253,10 @@ void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControl
             continue;
         }
         const double shiftX = m / s.MinutesPerPixel;
-        // Along the slanted value lines: k pixels up per pixel to the right (k times the
-        // minutes would mix units and lift a week's last line ten times too far).
-        const float cx = static_cast<float>(XCenter + shiftX);
-        const float cy = static_cast<float>(YCenter - double(k) * shiftX);
+        // The series crosses the same ellipse.
+        const TimeLineCentre centre = TimeLineCentreAt(s, m);
+        const float cx = static_cast<float>(centre.X);
+        const float cy = static_cast<float>(centre.Y);
         int x1, y1, x2, y2, dx, dy;
         if (!RoundPixel(cx - RadiusX, x1) || !RoundPixel(cy - RadiusY, y1) || !RoundPixel(cx + RadiusX, x2) ||
             !RoundPixel(cy + RadiusY, y2) || !RoundPixel(shiftX, dx) || !RoundPixel(double(k) * shiftX, dy))

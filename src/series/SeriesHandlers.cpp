@@ -1,6 +1,93 @@
 // The series from a hand trace: extraction, the trace block of the basic-data file, drawing.
+#include "calibration/BasicDataFile.h"
+#include "display/Overlays.h"
+#include "series/SeriesExtraction.h"
 #include "shell/uVellum.h"
 
-void TForm1::ComputeSeries() {}
-bool TForm1::SaveHandTrace() { return false; }
-void TForm1::DrawDataPoints() {}
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QProgressBar>
+#include <QTimer>
+
+void TForm1::ComputeSeries()
+{
+    TChartState& s = State;
+    const bool pluviogram = ChartTypeRG->ItemIndex() == ctPluviogram;
+    DetectSpikes(s, pluviogram, SpikeValueRG->ItemIndex());
+    s.SiphonOffset = 0;
+
+    Image1->setCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+    DrawHandTrace(1);
+
+    s.SeriesRecalc = true;
+    ScanBtnClick();
+    s.SeriesRecalc = false;
+    ProgressBar1->setValue(0);
+    TimePanel->hide();
+
+    // Each new point is drawn once as it comes: drawing them all again after every point
+    // would give the same pixels in quadratic time.
+    Canvas& display = Image1->GetCanvas();
+    const int mark = MarksColorRG->ItemIndex();
+    const TColor markColor = s.ColorTable[size_t(mark >= 0 && mark < 4 ? mark : 0)].ToColor();
+    SetDataPointPen(display, markColor);
+    SeriesHooks hooks;
+    hooks.PointAdded = [&](int i) {
+        if (s.EditRescan && s.EditFirstIdx <= i && i <= s.EditLastIdx) return;
+        DrawDataPoint(display, s.DataPoints[size_t(i)]);
+    };
+    hooks.Completed = [this] { DrawDataPoints(); };
+    hooks.Diagnostic = [this](const std::string& line) { WriteDiagnostic(line); };
+    const SeriesOutcome outcome = ExtractSeries(s, pluviogram, hooks);
+
+    switch (outcome) {
+    case SeriesOutcome::StartsAfterFirstDate:
+        Dialogs().MessageDlg(kLineStartsLateMessage, TMsgDlgType::mtError, mbOK);
+        break;
+    case SeriesOutcome::EndsBeforeLastDate:
+        Dialogs().MessageDlg(kLineEndsEarlyMessage, TMsgDlgType::mtError, mbOK);
+        break;
+    case SeriesOutcome::Complete:
+        s.TimeReadout = true;
+        TimePanel->show();
+        break;
+    }
+    DrawHandTrace(1);
+    Image1->unsetCursor();
+}
+
+bool TForm1::SaveHandTrace()
+{
+    QString error;
+    if (!AppendHandTrace(OpenPictureDialog1.FileName, State, error)) {
+        Dialogs().MessageDlg(error, TMsgDlgType::mtError, mbOK);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::DrawDataPoints()
+{
+    const int mark = MarksColorRG->ItemIndex();
+    ::DrawDataPoints(Image1->GetCanvas(), State, State.ColorTable[size_t(mark >= 0 && mark < 4 ? mark : 0)].ToColor());
+}
+
+void TForm1::EndTraceBtnClick()
+{
+    TChartState& s = State;
+    // The rubber band last drawn towards the pointer, which went off to the button.
+    if (s.HandTracing && !s.HandTraceFirst) {
+        DrawRubberBand(s.LastHandPoint, s.RubberEnd, s.LastHandPoint.X, s.LastHandPoint.Y);
+        s.RubberEnd = s.LastHandPoint;
+    }
+    Image1->GetCanvas().Pen.Mode = TPenMode::pmCopy;
+    s.HandTracing = false;
+    Timer1->stop();
+    ActionMsgPanel->hide();
+    const bool pluviogram = ChartTypeRG->ItemIndex() == ctPluviogram;
+    if (pluviogram) DetectSpikes(s, pluviogram, SpikeValueRG->ItemIndex());
+    if (!SaveHandTrace()) return;
+    if (s.GridComplete) ComputeSeries();
+}

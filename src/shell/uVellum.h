@@ -217,6 +217,7 @@ public:
     void ScanBtnClick();
     void ScanCancelBtnClick();
     void TraceByHandMIClick();
+    void ReTraceBtnClick();
     void EditHandTracePointMIClick();
     void EditHandTraceBtnClick();
     void UndoBtnClick();
