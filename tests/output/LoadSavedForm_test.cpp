@@ -167,6 +167,37 @@ TEST_F(LoadSavedTest, ResumesTheChartWithItsFirstTraceBlock)
     EXPECT_TRUE(rest.empty() || rest == Block(first)) << rest;
 }
 
+TEST_F(LoadSavedTest, NonAsciiAndVeryLongPaths)
+{
+    // Folders nested past 600 characters, names in several scripts.
+    QString folder = QStringLiteral("Stationsdaten Köln/Ωμέγα 観測");
+    while (folder.size() < 600) folder += QStringLiteral("/") + QString(60, QChar(0x00E9));
+    ASSERT_TRUE(QDir(Folder()).mkpath(folder));
+    const Chart chart = MakeChart(folder + QStringLiteral("/Ströme β 12"));
+    ASSERT_TRUE(QFile::exists(chart.Image));
+    WriteAll(chart.Data, chart.SetUp + Block({{300, 400}, {1500, 390}}));
+    Load(chart.Data);
+    EXPECT_EQ(form->OpenPictureDialog1.FileName, chart.Image);
+    EXPECT_EQ(S().HandCount, 2);
+    EXPECT_EQ(ReadAll(chart.Data).substr(0, chart.SetUp.size()), chart.SetUp);
+
+    // The series saved beside it, and appended to, under the same long name.
+    const QString data = Path(folder + QStringLiteral("/Köln Mai.CSV"));
+    S().StartTime = EncodeDateTime(2019, 3, 5, 0, 0);
+    S().IntervalMinutes = 720;
+    S().DataValues = {1.0f};
+    S().DataCount = 1;
+    dialogs->ExpectFile(data).ExpectMessage(QStringLiteral("Saved!"));
+    form->ApproveBtnClick();
+    S().StartTime = EncodeDateTime(2019, 3, 5, 12, 0);
+    dialogs->ExpectFile(data)
+        .ExpectMessage(QStringLiteral("Append to File? Select 'Yes' to append\nSelect 'No', to overwrite"), mrYes)
+        .ExpectMessage(QStringLiteral("Saved!"));
+    form->ApproveBtnClick();
+    EXPECT_EQ(ReadAll(data), "05/03/2019,      1.00,      1.00");
+    EXPECT_EQ(ReadAll(Path(folder + QStringLiteral("/Köln Mai.BAK"))), "05/03/2019,      1.00");
+}
+
 TEST_F(LoadSavedTest, QuarterTurnedChartIsShownTurned)
 {
     const Chart chart = MakeChart(QStringLiteral("side"), 90);
