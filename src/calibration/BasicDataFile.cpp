@@ -206,7 +206,7 @@ public:
             std::fabs(value) > double(std::numeric_limits<float>::max()))
             return Fail(what, line);
         for (size_t i = 0; i < 4; ++i)
-            if (!ParseInt(t[i + 1], -kMaxBasicDataCoordinate, kMaxBasicDataCoordinate, p[i])) return Fail(what, line);
+            if (!ParseInt(t[i + 1], kMinBasicDataCoordinate, kMaxBasicDataCoordinate, p[i])) return Fail(what, line);
         row = BasicDataRow{float(value), p[0], p[1], p[2], p[3]};
         return true;
     }
@@ -241,8 +241,8 @@ public:
         trace.reserve(size_t(count));
         for (int i = 0; i < count; ++i) {
             TPoint p;
-            if (!ParseInt(xy[size_t(2 * i)], -kMaxBasicDataCoordinate, kMaxBasicDataCoordinate, p.X) ||
-                !ParseInt(xy[size_t(2 * i + 1)], -kMaxBasicDataCoordinate, kMaxBasicDataCoordinate, p.Y))
+            if (!ParseInt(xy[size_t(2 * i)], kMinBasicDataCoordinate, kMaxBasicDataCoordinate, p.X) ||
+                !ParseInt(xy[size_t(2 * i + 1)], kMinBasicDataCoordinate, kMaxBasicDataCoordinate, p.Y))
                 return Fail(vertexWhat, line);
             trace.push_back(p);
         }

@@ -56,8 +56,10 @@ struct BasicDataContent {
 };
 
 inline constexpr int kMaxBasicDataRows = 12;
-/// Far beyond any scan; keeps the solve's sums clear of overflow.
-inline constexpr int kMaxBasicDataCoordinate = 1000000;
+/// Pixel positions the file can hold: the writer's six-character fields run into each other
+/// beyond them (and no scan comes near).
+inline constexpr int kMinBasicDataCoordinate = -9999;
+inline constexpr int kMaxBasicDataCoordinate = 99999;
 
 /// Reads the whole text of a basic-data file: the set-up and calibration lines and the first
 /// trace block (later blocks are ignored). Every number, range and date is checked; false and

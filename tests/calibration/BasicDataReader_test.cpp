@@ -142,6 +142,9 @@ TEST(BasicDataReaderTest, MalformedFilesAreRefusedNamingTheLine)
         {"decimal comma", WithLine(14, "   1061,00   222    56  1230    56"), "line 14: expected a calibration row"},
         {"value not finite", WithLine(15, "       nan   188    94  1196    94"), "line 15: expected a calibration row"},
         {"coordinate far off", WithLine(16, "   1047.50   180 5000000  1188   110"), "line 16: expected a calibration row"},
+        // Six digits would run into the field before them when written back.
+        {"six-digit coordinate", WithLine(15, "   1051.50   188     9 124196    94"), "line 15: expected a calibration row"},
+        {"negative five digits", WithLine(15, "   1051.50   188 -10000  1196    94"), "line 15: expected a calibration row"},
         {"row short of a number", WithLine(20, "   1007.00   234   272  1242"), "line 20: expected a calibration row"},
         {"rows missing", WithLine(13, "9"), "line 21: expected a calibration row"},
         {"a billion vertices", Fixture() + "1000000000\n      1      2\n", "line 21: the trace has 1000000000 vertices, more than line 22 can hold"},
@@ -149,6 +152,7 @@ TEST(BasicDataReaderTest, MalformedFilesAreRefusedNamingTheLine)
         {"negative count", Fixture() + "-1\n\n", "line 21: expected the number of trace vertices"},
         {"vertices short", Fixture() + "3\n      1      2      3      4\n", "line 22: expected the trace vertices"},
         {"vertex not a number", Fixture() + "2\n      1      2      x      4\n", "line 22: expected the trace vertices"},
+        {"vertex too far", Fixture() + "1\n 100000      2\n", "line 22: expected the trace vertices"},
         {"vertices missing", Fixture() + "2\n", "line 21: expected 2 trace vertices on the next line"},
         {"binary junk", std::string("\x7f" "ELF\x02\x01\x01\n\x00\x00\x00\n", 12), "line 2: expected the rotation"},
     };
