@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 /// The platform's line end, which the file's lines end with.
 #ifdef _WIN32
@@ -45,3 +47,35 @@ std::string HandTraceBlockText(const TChartState& s, const char* lineEnd = kBasi
 /// solve must have written: a missing file is an error, not a new file without set-up.
 /// False and `error` set when it cannot.
 bool AppendHandTrace(const QString& imagePath, const TChartState& s, QString& error);
+
+/// One calibration row as the file keeps it.
+struct BasicDataRow {
+    float Value = 0;
+    int LeftX = 0, LeftY = 0, RightX = 0, RightY = 0;
+};
+
+/// Everything a basic-data file holds, read and checked.
+struct BasicDataContent {
+    BasicDataSetup Setup;
+    int RotationAngle = 0;
+    TDateTime LeftTime = 0, RightTime = 0, StartTime = 0, EndTime = 0;
+    TColor BackColor = 0, GridColor = 0, LineColor = 0;
+    std::vector<BasicDataRow> Rows;
+    std::vector<TPoint> Trace; ///< the first trace block's vertices; empty when there is none
+};
+
+inline constexpr int kMaxBasicDataRows = 12;
+/// Pixel positions the file can hold: the writer's six-character fields run into each other
+/// beyond them (and no scan comes near).
+inline constexpr int kMinBasicDataCoordinate = -9999;
+inline constexpr int kMaxBasicDataCoordinate = 99999;
+
+/// Reads the whole text of a basic-data file: the set-up and calibration lines and the first
+/// trace block (later blocks are ignored). Every number, range and date is checked; false and
+/// `error` naming the line and what was expected when anything is not as it should be.
+bool ParseBasicData(std::string_view text, BasicDataContent& out, QString& error);
+
+/// Puts what was read into the chart state in one step: rotation, dates, colours (the line
+/// colour is also the trace colour), the calibration rows with fresh mark records, and the
+/// hand trace.
+void ApplyBasicData(TChartState& s, const BasicDataContent& c);

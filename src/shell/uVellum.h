@@ -245,8 +245,11 @@ public:
     void LoadSavedBtnClick();
     void NextImageMIClick();
     void ShowSpreadsheetOutputMIClick();
+    void FillSpreadsheet();
     void Button1Click();
     void BitBtn1Click();
+    /// The test series Button1 loads; empty means "values" in the documents folder.
+    QString TestSeriesPath;
 
 protected:
     void showEvent(QShowEvent* e) override;

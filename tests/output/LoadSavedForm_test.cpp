@@ -1,0 +1,292 @@
+// "Load Saved" in the window: a chart resumed from its basic-data file on a synthetic scan,
+// only the first trace block, a rotated chart, Cancel, and files refused whole.
+#include "FormFixture.h"
+#include "SyntheticChart.h"
+#include "calibration/BasicDataFile.h"
+#include "calibration/CalibrationSolve.h"
+#include "platform/TextFormat.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kFilter = QStringLiteral("Tracewise Basic Data|*.WXD");
+
+std::string ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+void WriteAll(const QString& path, const std::string& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes.data(), qint64(bytes.size()));
+}
+
+std::string Block(const std::vector<TPoint>& points)
+{
+    std::string s = fmt::format("{}\n", points.size());
+    for (const TPoint& p : points) s += fmt::format("{:>7}{:>7}", p.X, p.Y);
+    return s + "\n";
+}
+
+// What a load may change, to tell a refused load from a half-done one.
+struct Snapshot {
+    int Rotation, ChartType, LineColor, MarksColor, GridPointCount, HandCount, DataCount;
+    std::vector<double> Numbers; // dates, colours, values
+    std::vector<int> Pixels;     // rows and hand trace
+    QString Picture;
+    QSize ImageSize;
+    QStringList Texts; // grid cells and date fields
+    bool GridComplete;
+    bool operator==(const Snapshot&) const = default;
+};
+
+class LoadSavedTest : public FormTest {
+protected:
+    struct Chart {
+        QString Image, Data;
+        std::string SetUp; // lines 1 to 13 + N
+        SyntheticChart Truth;
+    };
+
+    // A scanned barogram in the working folder and the set-up lines of its calibration.
+    Chart MakeChart(const QString& name, int sideways = 0, TDateTime left = EncodeDateTime(2019, 3, 5, 8, 0))
+    {
+        SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(1600, 700);
+        o.ScannedSideways = sideways;
+        o.LeftTime = left;
+        Chart c{Path(name + QStringLiteral(".png")), Path(name + QStringLiteral(".pngWXD")), {}, RenderSyntheticChart(o)};
+        EXPECT_TRUE(SavePng(c.Truth, c.Image));
+        TChartState s;
+        s.RotationAngle = sideways;
+        s.LeftTime = c.Truth.LeftTime;
+        s.RightTime = c.Truth.RightTime;
+        s.StartTime = s.LeftTime + 240 * OneMinute;
+        s.EndTime = s.RightTime - 240 * OneMinute;
+        s.BackColor = o.PaperColor;
+        s.GridColor = o.GridColor;
+        s.TraceColor = o.InkColor;
+        for (int line : {0, 3, 5, 7, 10}) {
+            const SyntheticValueLine& l = c.Truth.ValueLines[size_t(line)];
+            s.GridValues.push_back(float(l.Value));
+            s.GridLeftX.push_back(RoundHalfEven(l.Left.x()));
+            s.GridLeftY.push_back(RoundHalfEven(l.Left.y()));
+            s.GridRightX.push_back(RoundHalfEven(l.Right.x()));
+            s.GridRightY.push_back(RoundHalfEven(l.Right.y()));
+        }
+        s.GridPointCount = 5;
+        c.SetUp = BasicDataText(s, {c.Image, 0, 2, 1});
+        return c;
+    }
+
+    // "Load Saved" on `path`, expecting a solve that succeeds.
+    void Load(const QString& path)
+    {
+        dialogs->ExpectFile(path).ExpectMessage(kVerifyCirclesMessage);
+        form->LoadSavedBtn->click();
+        ASSERT_TRUE(dialogs->Done());
+        EXPECT_EQ(dialogs->LastFilter, kFilter);
+    }
+
+    Snapshot Take()
+    {
+        const TChartState& s = S();
+        Snapshot n{s.RotationAngle, form->ChartTypeRG->ItemIndex(), form->LineColorRG->ItemIndex(),
+                   form->MarksColorRG->ItemIndex(), s.GridPointCount, s.HandCount, s.DataCount, {}, {},
+                   form->OpenPictureDialog1.FileName, form->Image1->size(), {}, s.GridComplete};
+        for (double d : {s.LeftTime, s.RightTime, s.StartTime, s.EndTime, double(s.BackColor), double(s.GridColor),
+                         double(s.LineChoiceColor), double(s.TraceColor)})
+            n.Numbers.push_back(d);
+        for (float v : s.GridValues) n.Numbers.push_back(v);
+        for (const auto* a : {&s.GridLeftX, &s.GridLeftY, &s.GridRightX, &s.GridRightY}) n.Pixels.insert(n.Pixels.end(), a->begin(), a->end());
+        for (const TPoint& p : s.HandPoints) n.Pixels.insert(n.Pixels.end(), {p.X, p.Y});
+        for (int r = 1; r <= 12; ++r)
+            for (int col = 1; col <= 3; ++col) n.Texts << form->StringGrid1->Cells(col, r);
+        for (TMaskEdit* e : {form->MaskEdit1, form->MaskEdit2, form->MaskEdit3, form->MaskEdit4}) n.Texts << e->Text();
+        return n;
+    }
+};
+
+TEST_F(LoadSavedTest, ResumesTheChartWithItsFirstTraceBlock)
+{
+    const Chart chart = MakeChart(QStringLiteral("week10"));
+    const std::vector<TPoint> first = {{300, 400}, {420, 380}, {800, 410}, {1500, 390}};
+    const std::vector<TPoint> second = {{10, 20}, {30, 40}};
+    WriteAll(chart.Data, chart.SetUp + Block(first) + Block(second));
+    S().DataSaved = true;
+
+    Load(chart.Data);
+
+    const TChartState& s = S();
+    EXPECT_EQ(form->OpenPictureDialog1.FileName, chart.Image);
+    EXPECT_EQ(form->Image1->size(), QSize(1600, 700));
+    EXPECT_EQ(s.RotationAngle, 0);
+    EXPECT_EQ(form->ChartTypeRG->ItemIndex(), 0);
+    EXPECT_EQ(form->LineColorRG->ItemIndex(), 2);
+    EXPECT_EQ(form->MarksColorRG->ItemIndex(), 1);
+    EXPECT_EQ(s.LeftTime, chart.Truth.LeftTime);
+    EXPECT_EQ(form->MaskEdit1->Text(), QStringLiteral("05/03/2019 08:00"));
+    EXPECT_EQ(form->MaskEdit3->Text(), QStringLiteral("05/03/2019 12:00"));
+    EXPECT_EQ(s.BackColor, chart.Truth.Options.PaperColor);
+    EXPECT_EQ(s.TraceColor, chart.Truth.Options.InkColor);
+    EXPECT_EQ(s.LineChoiceColor, chart.Truth.Options.InkColor);
+    EXPECT_EQ(form->GridColorImage->GetCanvas().Pixels(7, 7), chart.Truth.Options.GridColor);
+    ASSERT_EQ(s.GridPointCount, 5);
+    EXPECT_EQ(s.GridValues[4], float(chart.Truth.ValueLines[10].Value));
+    EXPECT_EQ(form->StringGrid1->Cells(1, 1), WindowFormat("%6.1f", chart.Truth.ValueLines[0].Value));
+    EXPECT_EQ(form->StringGrid1->Cells(2, 5), QStringLiteral("Done!"));
+    EXPECT_EQ(form->StringGrid1->Cells(3, 6), QStringLiteral("?"));
+    EXPECT_EQ(s.HandCount, 4);
+    EXPECT_EQ(s.HandPoints, first);
+    EXPECT_TRUE(s.GridComplete);
+    EXPECT_TRUE(s.ColorsReady);
+    EXPECT_FALSE(form->GridOverlayVisibleMI->isChecked());
+    for (QAction* a : {form->RotateLeftMI, form->RotateRightMI, form->TraceByHandMI, form->ShowHandTraceMI,
+                       form->ReDisplayImageMI, form->NextImageMI, form->ShowControlPointsMI})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(form->Panel3->isEnabled());
+    EXPECT_TRUE(form->DoneGridBtn->isEnabled());
+    EXPECT_TRUE(form->ScanBtn->isEnabled()) << "the solve did not run";
+    EXPECT_GT(s.SpanPixels, 0);
+    EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+
+    // The solve wrote the file anew from the loaded state; at most the first block follows it.
+    const std::string after = ReadAll(chart.Data);
+    ASSERT_EQ(after.substr(0, chart.SetUp.size()), chart.SetUp);
+    const std::string rest = after.substr(chart.SetUp.size());
+    EXPECT_TRUE(rest.empty() || rest == Block(first)) << rest;
+}
+
+TEST_F(LoadSavedTest, NonAsciiAndVeryLongPaths)
+{
+    // Folders nested past 600 characters, names in several scripts.
+    QString folder = QStringLiteral("Stationsdaten Köln/Ωμέγα 観測");
+    while (folder.size() < 600) folder += QStringLiteral("/") + QString(60, QChar(0x00E9));
+    ASSERT_TRUE(QDir(Folder()).mkpath(folder));
+    const Chart chart = MakeChart(folder + QStringLiteral("/Ströme β 12"));
+    ASSERT_TRUE(QFile::exists(chart.Image));
+    WriteAll(chart.Data, chart.SetUp + Block({{300, 400}, {1500, 390}}));
+    Load(chart.Data);
+    EXPECT_EQ(form->OpenPictureDialog1.FileName, chart.Image);
+    EXPECT_EQ(S().HandCount, 2);
+    EXPECT_EQ(ReadAll(chart.Data).substr(0, chart.SetUp.size()), chart.SetUp);
+
+    // The series saved beside it, and appended to, under the same long name.
+    const QString data = Path(folder + QStringLiteral("/Köln Mai.CSV"));
+    S().StartTime = EncodeDateTime(2019, 3, 5, 0, 0);
+    S().IntervalMinutes = 720;
+    S().DataValues = {1.0f};
+    S().DataCount = 1;
+    dialogs->ExpectFile(data).ExpectMessage(QStringLiteral("Saved!"));
+    form->ApproveBtnClick();
+    S().StartTime = EncodeDateTime(2019, 3, 5, 12, 0);
+    dialogs->ExpectFile(data)
+        .ExpectMessage(QStringLiteral("Append to File? Select 'Yes' to append\nSelect 'No', to overwrite"), mrYes)
+        .ExpectMessage(QStringLiteral("Saved!"));
+    form->ApproveBtnClick();
+    EXPECT_EQ(ReadAll(data), "05/03/2019,      1.00,      1.00");
+    EXPECT_EQ(ReadAll(Path(folder + QStringLiteral("/Köln Mai.BAK"))), "05/03/2019,      1.00");
+}
+
+TEST_F(LoadSavedTest, QuarterTurnedChartIsShownTurned)
+{
+    const Chart chart = MakeChart(QStringLiteral("side"), 90);
+    ASSERT_EQ(chart.Truth.Image.size(), QSize(700, 1600));
+    WriteAll(chart.Data, chart.SetUp);
+    Load(chart.Data);
+    EXPECT_EQ(S().RotationAngle, 90);
+    EXPECT_EQ(form->Image1->size(), QSize(1600, 700));
+    const QImage& bare = S().BareImage.Image();
+    ASSERT_EQ(bare.size(), QSize(1600, 700));
+    const QPoint p(1000, 200);
+    EXPECT_EQ(bare.pixel(p), chart.Truth.Image.pixel(chart.Truth.UprightToScan(QPointF(p)).toPoint()));
+    EXPECT_EQ(ReadAll(chart.Data).substr(0, chart.SetUp.size()), chart.SetUp); // rotation written back as 90
+    EXPECT_EQ(S().HandCount, 0);
+}
+
+TEST_F(LoadSavedTest, CancelOnlyUnticksTheGridOverlay)
+{
+    const Snapshot before = Take();
+    dialogs->ExpectFile(std::nullopt);
+    form->LoadSavedBtnClick();
+    EXPECT_EQ(dialogs->LastFilter, kFilter);
+    EXPECT_FALSE(form->GridOverlayVisibleMI->isChecked());
+    EXPECT_TRUE(Take() == before);
+}
+
+TEST_F(LoadSavedTest, EmptyTraceBlockKeepsTheSeries)
+{
+    const Chart chart = MakeChart(QStringLiteral("b0305"));
+    WriteAll(chart.Data, chart.SetUp + "0\n\n");
+    S().DataValues = {1.0f, 2.0f};
+    S().DataCount = 2;
+    S().HandPoints = {{1, 2}, {3, 4}};
+    S().HandCount = 2;
+    Load(chart.Data);
+    EXPECT_EQ(S().HandCount, 0);
+    EXPECT_TRUE(S().HandPoints.empty());
+    EXPECT_EQ(S().DataCount, 2);
+    EXPECT_EQ(S().DataValues, (std::vector<float>{1.0f, 2.0f}));
+}
+
+TEST_F(LoadSavedTest, RefusedFilesChangeNothing)
+{
+    // A chart already in the window, whose calibration a bad file must not disturb.
+    const Chart current = MakeChart(QStringLiteral("current"));
+    WriteAll(current.Data, current.SetUp + Block({{5, 6}, {7, 8}}));
+    Load(current.Data);
+    const Snapshot before = Take();
+
+    const Chart other = MakeChart(QStringLiteral("other"), 0, EncodeDateTime(2020, 1, 7, 8, 0));
+    const auto lineReplaced = [&](int n, const std::string& text) {
+        std::string s = other.SetUp;
+        size_t start = 0;
+        for (int i = 1; i < n; ++i) start = s.find('\n', start) + 1;
+        return s.replace(start, s.find('\n', start) - start, text);
+    };
+    QDir(Folder()).mkdir(QStringLiteral("folder.WXD"));
+    const struct {
+        const char* Name;
+        std::string Content; // empty: the path is the folder
+        const char* Message;
+    } cases[] = {
+        {"last row bad", lineReplaced(18, "  1000,00   100   100  1200   100"), "line 18: expected a calibration row"},
+        {"colour byte 300", lineReplaced(12, " 300   0   0"), "line 12: expected the line colour"},
+        {"impossible date", lineReplaced(9, " 30  2 2020    8    0"), "line 9: expected the end date and time"},
+        {"rotation 45", lineReplaced(2, "   45"), "line 2: expected the rotation"},
+        {"a billion vertices", other.SetUp + "1000000000\n     10     20\n", "line 19: the trace has 1000000000 vertices"},
+        {"binary junk", std::string("\x1f\x8b\x08\x00\xff\xfe\n\x01\x02\x03\n", 11), "line 2: expected the rotation"},
+        {"image moved", lineReplaced(1, Path(QStringLiteral("gone/other.png")).toStdString()), "its chart image "},
+        {"image path is a folder", lineReplaced(1, Folder().toStdString()), "its chart image "},
+        {"not a file", "", "Cannot read the basic-data file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = c.Content.empty() ? Path(QStringLiteral("folder.WXD")) : Path(QStringLiteral("bad.WXD"));
+        if (!c.Content.empty()) WriteAll(path, c.Content);
+        dialogs->ExpectFile(path).ExpectMessage(QString());
+        form->LoadSavedBtnClick();
+        ASSERT_TRUE(dialogs->Done());
+        EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtError);
+        EXPECT_TRUE(dialogs->Shown.last().contains(QString::fromLatin1(c.Message))) << dialogs->Shown.last().toStdString();
+        EXPECT_TRUE(dialogs->Shown.last().contains(path)) << dialogs->Shown.last().toStdString();
+        EXPECT_TRUE(Take() == before);
+        if (!c.Content.empty()) {
+            EXPECT_EQ(ReadAll(path), c.Content);
+        }
+        EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+    }
+    EXPECT_EQ(ReadAll(current.Data).substr(0, current.SetUp.size()), current.SetUp);
+}
+
+} // namespace
