@@ -169,7 +169,7 @@ void TForm1::ColorSampled(int target)
 void TForm1::ShowDatesDoneNeeds()
 {
     static const QString kDateFormatHint = QStringLiteral("dd/mm/yyyyy hh:mm");
-    static const QRect kFormatGeometry(170, 6, 140, 17);
+    static const QRect kFormatGeometry(170, 6, 140, 17); // where the window builds the label
     const DatesDoneNeeds needs = DoneDatesBtn->isEnabled() ? DatesDoneNeeds{} : CurrentDatesDoneNeeds();
     DoneDatesBtn->setToolTip(DatesDoneNeedsTip(needs));
     // The first window shows the date format; once a chart is loaded the label tells what

@@ -245,7 +245,7 @@ public:
     void BitBtn1Click();
 
     // ---- the dates' "Done": colour readiness and what it still needs ----
-    /// Enables the dates' "Done" as soon as the colours pass its check, then shows its needs.
+    /// Enables the dates' "Done" once nothing it needs is missing, then shows what it needs.
     void UpdateDatesDone();
     /// While the dates' "Done" is disabled, its tooltip and the hint label say what it needs.
     void ShowDatesDoneNeeds();
