@@ -47,7 +47,6 @@ void TForm1::DoneGridBtnClick()
     if (chartType == ctHygrogram) SetupValueSpline(s);
 
     const ArcLists arc = PackArcPoints(s.GridLeftX, s.GridLeftY, s.GridRightX, s.GridRightY, n);
-    ScrollBox1->horizontalScrollBar()->setValue(0);
 
     Canvas& display = Image1->GetCanvas();
     if (!pluviogram) {

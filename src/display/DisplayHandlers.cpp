@@ -1,5 +1,6 @@
 // The display: redisplay and its overlays, the View-menu switches, colour swatches, the
 // grid-options dialog, rotation and scrolling.
+#include "calibration/DateEntry.h"
 #include "display/Overlays.h"
 #include "display/uTimeInterval.h"
 #include "shell/uVellum.h"
@@ -126,6 +127,7 @@ void TForm1::BGColorImageClick(TImageView* swatch)
     EndTraceBtn->hide();
     State.ColorsReady = State.BackColor != clWhite && State.GridColor != clWhite && State.LineChoiceColor != clWhite;
     if (State.ColorsReady) DoneDatesBtn->setEnabled(true);
+    ShowDatesDoneNeeds();
 }
 
 void TForm1::LineColorRGClick()
@@ -136,6 +138,53 @@ void TForm1::LineColorRGClick()
     c.Brush.Color = State.LineChoiceColor;
     c.Rectangle(0, 0, 14, 14);
     State.TraceColor = State.LineChoiceColor;
+    UpdateDatesDone();
+}
+
+DatesDoneNeeds TForm1::CurrentDatesDoneNeeds() const
+{
+    const qint64 shown = State.SourceImage.cacheKey();
+    const ColorSamplesTaken taken{colorSampledOn_[0] == shown, colorSampledOn_[1] == shown, colorSampledOn_[2] == shown};
+    return FindDatesDoneNeeds(State.LineChoiceColor, State.BackColor, State.GridColor, taken);
+}
+
+// The swatch click is the button's own check; without this one the button would stay disabled
+// after the last sample or a named line colour, with nothing left to name.
+void TForm1::UpdateDatesDone()
+{
+    if (!CurrentDatesDoneNeeds().Any()) {
+        State.ColorsReady = true;
+        DoneDatesBtn->setEnabled(true);
+    }
+    ShowDatesDoneNeeds();
+}
+
+void TForm1::ColorSampled(int target)
+{
+    if (target < 0 || target > 2) return;
+    colorSampledOn_[target] = State.SourceImage.cacheKey();
+    UpdateDatesDone();
+}
+
+void TForm1::ShowDatesDoneNeeds()
+{
+    static const QString kDateFormatHint = QStringLiteral("dd/mm/yyyyy hh:mm");
+    static const QRect kFormatGeometry(170, 6, 140, 17); // where the window builds the label
+    const DatesDoneNeeds needs = DoneDatesBtn->isEnabled() ? DatesDoneNeeds{} : CurrentDatesDoneNeeds();
+    DoneDatesBtn->setToolTip(DatesDoneNeedsTip(needs));
+    // The first window shows the date format; once a chart is loaded the label tells what
+    // keeps "Done" disabled, across the top of the panel.
+    if (needs.Any() && State.ImageLoaded) {
+        Label6->setWordWrap(true);
+        Label6->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        Label6->setGeometry(8, 0, 304, 30);
+        Label6->setText(DatesDoneNeedsText(needs));
+    } else {
+        Label6->setWordWrap(false);
+        Label6->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        Label6->setGeometry(kFormatGeometry);
+        Label6->setText(kDateFormatHint);
+    }
 }
 
 void TForm1::ChartTypeRGClick() { SpikeValueRG->setVisible(ChartTypeRG->ItemIndex() == 3); }
@@ -172,16 +221,18 @@ void TForm1::RotateImage(int angle)
     State.RotationAngle = angle;
 }
 
+// A page is the visible width of the image, not the box's, which includes its frame and
+// scroll bar: consecutive pages meet with no column skipped.
 void TForm1::ScrollLeftBtnClick()
 {
     QScrollBar* bar = ScrollBox1->horizontalScrollBar();
-    bar->setValue(bar->value() - ScrollBox1->width());
+    bar->setValue(bar->value() - ScrollBox1->viewport()->width());
 }
 
 void TForm1::ScrollRightBtn1Click()
 {
     QScrollBar* bar = ScrollBox1->horizontalScrollBar();
-    bar->setValue(bar->value() + ScrollBox1->width());
+    bar->setValue(bar->value() + ScrollBox1->viewport()->width());
 }
 
 // Zoom stays off: both zoom items are disabled for good.

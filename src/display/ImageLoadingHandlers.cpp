@@ -22,6 +22,7 @@ void TForm1::LoadImgBtnClick()
     State.ColorsReady = false;
     DoneDatesBtn->setEnabled(false);
     for (TImageView* s : {BGColorImage, GridColorImage, LineColorImage}) PaintSwatch(s, clWhite);
+    ShowDatesDoneNeeds();
 }
 
 void TForm1::LoadMIClick() { LoadImgBtnClick(); }

@@ -1,8 +1,10 @@
 #include "platform/Dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStringList>
 
 QString ToQtFilter(const QString& filter)
@@ -56,12 +58,49 @@ std::optional<QString> QtDialogs::SaveFileName(const QString& title, const QStri
     return f;
 }
 
+namespace {
+
+// Native format and user scope, named so that tests can redirect the location.
+QSettings UserSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tracewise"),
+                     QStringLiteral("Tracewise"));
+}
+
+const QString kAnyDialog = QStringLiteral("Folders/AnyDialog");
+
+} // namespace
+
+QString DialogStartPath(const QString& fileName, const QString& folder)
+{
+    const QFileInfo file(fileName);
+    if (!fileName.isEmpty() && file.isAbsolute() && file.absoluteDir().exists()) return fileName;
+    if (folder.isEmpty() || !QDir(folder).exists()) return fileName;
+    return fileName.isEmpty() ? folder : QDir(folder).filePath(file.fileName());
+}
+
+QString RememberedFolder(const QString& key)
+{
+    const QSettings settings = UserSettings();
+    const QString own = settings.value(QStringLiteral("Folders/") + key).toString();
+    return own.isEmpty() ? settings.value(kAnyDialog).toString() : own;
+}
+
+void RememberFolder(const QString& key, const QString& folder)
+{
+    QSettings settings = UserSettings();
+    settings.setValue(QStringLiteral("Folders/") + key, folder);
+    settings.setValue(kAnyDialog, folder);
+}
+
 bool TFileDialog::Execute()
 {
     if (!service_) return false;
-    const auto chosen = kind_ == Kind::Open ? service_->OpenFileName(Title, Filter, FileName)
-                                            : service_->SaveFileName(Title, Filter, FileName);
+    const QString start = RememberAs.isEmpty() ? FileName : DialogStartPath(FileName, RememberedFolder(RememberAs));
+    const auto chosen = kind_ == Kind::Open ? service_->OpenFileName(Title, Filter, start)
+                                            : service_->SaveFileName(Title, Filter, start);
     if (!chosen) return false;
     FileName = *chosen;
+    if (!RememberAs.isEmpty()) RememberFolder(RememberAs, QFileInfo(FileName).absolutePath());
     return true;
 }

@@ -53,6 +53,9 @@ public:
     QString FileName;
     QString Filter;
     QString Title;
+    /// When set, the dialog opens in the folder it (or, failing that, any dialog) last chose
+    /// a file in, remembered between runs under this name.
+    QString RememberAs;
 
     /// Runs the dialog; true and FileName set when the operator chose a file.
     bool Execute();
@@ -61,6 +64,15 @@ private:
     Kind kind_;
     DialogService* service_;
 };
+
+/// Where a file dialog starts: `fileName` itself when it names a file in an existing folder;
+/// otherwise its name inside `folder` (just `folder` when there is no name) when that exists.
+QString DialogStartPath(const QString& fileName, const QString& folder);
+
+/// The folder a dialog remembered under `key` last chose a file in (any dialog's when it has
+/// none of its own); empty when nothing is remembered. Kept in the user's settings.
+QString RememberedFolder(const QString& key);
+void RememberFolder(const QString& key, const QString& folder);
 
 using TOpenPictureDialog = TFileDialog;
 using TOpenDialog = TFileDialog;

@@ -1,6 +1,8 @@
 #include "platform/Widgets.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -10,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -338,4 +341,140 @@ void TImageView::enterEvent(QEnterEvent*)
 void TImageView::leaveEvent(QEvent*)
 {
     if (OnMouseLeave) OnMouseLeave();
+}
+
+// ---- TGrowLayout ----
+
+TGrowLayout::TGrowLayout(QWidget* client, QSize design, QWidget* grower, int growerMinHeight)
+    : QObject(client), client_(client), grower_(grower), design_(design), growerDesign_(grower->geometry())
+{
+    const int lowerEdge = growerDesign_.y() + growerDesign_.height();
+    for (QObject* o : client->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && w != grower && w->y() >= lowerEdge) below_.emplace_back(w, w->pos());
+    }
+    const int shrink = std::max(0, growerDesign_.height() - growerMinHeight);
+    client->setMinimumSize(design_.width(), design_.height() - shrink);
+    client->installEventFilter(this);
+}
+
+void TGrowLayout::Apply()
+{
+    const QSize min = client_->minimumSize();
+    const int dw = std::max(client_->width(), min.width()) - design_.width();
+    const int dh = std::max(client_->height(), min.height()) - design_.height();
+    grower_->setGeometry(growerDesign_.adjusted(0, 0, std::max(0, dw), dh));
+    for (const auto& [w, pos] : below_)
+        if (w) w->move(pos.x(), pos.y() + dh);
+}
+
+bool TGrowLayout::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == client_ && event->type() == QEvent::Resize) Apply();
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- scroll keys ----
+
+namespace {
+
+class ScrollKeys : public QObject {
+public:
+    explicit ScrollKeys(QAbstractScrollArea* area) : QObject(area), area_(area) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel && watched == area_->viewport())
+            return ShiftWheel(static_cast<QWheelEvent*>(event));
+        if (event->type() == QEvent::KeyPress && watched == area_) return Key(static_cast<QKeyEvent*>(event));
+        return false;
+    }
+
+private:
+    bool ShiftWheel(QWheelEvent* e)
+    {
+        if (!(e->modifiers() & Qt::ShiftModifier)) return false;
+        QScrollBar* h = area_->horizontalScrollBar();
+        // Some platforms already turn a shifted wheel sideways; take whichever axis moved.
+        const QPoint pixels = e->pixelDelta();
+        const QPoint angle = e->angleDelta();
+        double move = 0;
+        if (!pixels.isNull()) {
+            move = pixels.y() != 0 ? pixels.y() : pixels.x();
+        } else {
+            const int degrees = angle.y() != 0 ? angle.y() : angle.x();
+            move = degrees / 120.0 * QApplication::wheelScrollLines() * h->singleStep();
+        }
+        // Fine-grained wheels send fractions of a notch: keep what a step did not use.
+        remainder_ += move;
+        const int whole = int(remainder_);
+        remainder_ -= whole;
+        h->setValue(h->value() - whole);
+        e->accept();
+        return true;
+    }
+
+    bool Key(QKeyEvent* e)
+    {
+        if (e->modifiers() & ~Qt::KeypadModifier) return false;
+        QScrollBar* h = area_->horizontalScrollBar();
+        QScrollBar* v = area_->verticalScrollBar();
+        const QSize page = area_->viewport()->size();
+        switch (e->key()) {
+        case Qt::Key_Left: h->setValue(h->value() - h->singleStep()); break;
+        case Qt::Key_Right: h->setValue(h->value() + h->singleStep()); break;
+        case Qt::Key_Up: v->setValue(v->value() - v->singleStep()); break;
+        case Qt::Key_Down: v->setValue(v->value() + v->singleStep()); break;
+        case Qt::Key_PageUp: v->setValue(v->value() - page.height()); break;
+        case Qt::Key_PageDown: v->setValue(v->value() + page.height()); break;
+        case Qt::Key_Home: h->setValue(h->minimum()); break;
+        case Qt::Key_End: h->setValue(h->maximum()); break;
+        default: return false;
+        }
+        e->accept();
+        return true;
+    }
+
+    QAbstractScrollArea* area_;
+    double remainder_ = 0;
+};
+
+} // namespace
+
+void AddScrollKeys(QAbstractScrollArea* area)
+{
+    auto* keys = new ScrollKeys(area);
+    area->installEventFilter(keys);
+    area->viewport()->installEventFilter(keys);
+    // A click on the image focuses the area, so the keys reach it.
+    area->setFocusPolicy(Qt::StrongFocus);
+}
+
+namespace {
+
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject* object, QEvent::Type type, std::function<void()> action)
+        : QObject(object), type_(type), action_(std::move(action))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_ && action_) action_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> action_;
+};
+
+} // namespace
+
+void WatchEvent(QObject* object, QEvent::Type type, std::function<void()> action)
+{
+    object->installEventFilter(new EventWatch(object, type, std::move(action)));
 }

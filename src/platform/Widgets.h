@@ -2,6 +2,7 @@
 // The controls the window's handlers talk to, with the properties they read and set.
 #include "platform/Canvas.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
@@ -10,8 +11,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
+class QAbstractScrollArea;
 class QRadioButton;
 class QButtonGroup;
 
@@ -156,3 +159,34 @@ private:
     TBitmap picture_;
     bool pressed_ = false;
 };
+
+/// Lets a window laid out at fixed positions grow: `grower` takes every pixel the client
+/// gains over its design size, and the widgets that start below `grower` keep their distance
+/// to its lower edge. The client never gets smaller than its design width, nor shorter than
+/// the design height less what `grower` may give up (down to `growerMinHeight`).
+class TGrowLayout : public QObject {
+    Q_OBJECT
+public:
+    /// `design` is the client's size in the fixed layout, `grower`'s geometry is read now.
+    TGrowLayout(QWidget* client, QSize design, QWidget* grower, int growerMinHeight);
+    /// Places everything for the client's present size.
+    void Apply();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* client_;
+    QWidget* grower_;
+    QSize design_;
+    QRect growerDesign_;
+    std::vector<std::pair<QPointer<QWidget>, QPoint>> below_;
+};
+
+/// Keys and wheel for an image area: with the area focused, the arrow keys step, Page Up and
+/// Page Down move by a screenful and Home and End go to the left and right ends; Shift + wheel
+/// scrolls sideways.
+void AddScrollKeys(QAbstractScrollArea* area);
+
+/// Runs `action` whenever `object` receives an event of `type` (before the object's own handling).
+void WatchEvent(QObject* object, QEvent::Type type, std::function<void()> action);

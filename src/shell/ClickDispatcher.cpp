@@ -86,6 +86,7 @@ void TForm1::SampleColorClick(int x, int y)
         break;
     default: break;
     }
+    ColorSampled(s.ColorPickTarget);
     ActionMsgPanel->hide();
     s.ColorPickTarget = -1;
 }

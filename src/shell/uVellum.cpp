@@ -24,6 +24,10 @@
 
 namespace {
 
+const QSize kClientSize(1170, 703);
+// How small the image area may get when the window is lower than the layout.
+constexpr int kImageAreaMinHeight = 200;
+
 const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
 const QColor kPaleGreen(0xC0, 0xDC, 0xC0);
 const QColor kYellow(0xFF, 0xFF, 0x00);
@@ -124,6 +128,9 @@ TForm1::TForm1(DialogService* dialogs, QWidget* parent)
     OpenDialog1.SetService(dialogs_);
     SaveDialog1.SetService(dialogs_);
     SaveDialog1.Filter = QStringLiteral("Comma-Separated Values|*.csv");
+    OpenPictureDialog1.RememberAs = QStringLiteral("OpenPictureDialog1");
+    OpenDialog1.RememberAs = QStringLiteral("OpenDialog1");
+    SaveDialog1.RememberAs = QStringLiteral("SaveDialog1");
 
     setWindowTitle(QStringLiteral("Tracewise"));
     BuildMenu();
@@ -132,9 +139,10 @@ TForm1::TForm1(DialogService* dialogs, QWidget* parent)
     TimeIntervalFrm->hide();
     BindEvents();
 
-    // Centred on the screen.
+    // Opens at the layout's own size, centred on the screen.
+    resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), sizeHint());
+        QRect frame(QPoint(0, 0), size());
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
@@ -196,8 +204,7 @@ void TForm1::BuildMenu()
 void TForm1::BuildLayout()
 {
     auto* client = Named(new QWidget(this), "ClientArea");
-    client->setFixedSize(1170, 703);
-    setCentralWidget(client);
+    client->resize(kClientSize);
 
     Image3 = Named(new TImageView(client), "Image3");
     Image3->setGeometry(96, 0, 939, 57);
@@ -271,19 +278,23 @@ void TForm1::BuildLayout()
         auto* e = Named(new TMaskEdit(Panel2), editNames[i]);
         e->setGeometry(160, 30 + 36 * i, 150, 26);
         e->Tag = i;
+        e->setAccessibleName((*labels[i])->text());
+        (*labels[i])->setBuddy(e);
         *edits[i] = e;
     }
     DoneDatesBtn = MakeButton(Panel2, "DoneDatesBtn", QStringLiteral("Done"), QRect(230, 250, 80, 32));
     DoneDatesBtn->setEnabled(false);
+    DoneDatesBtn->setAccessibleName(QStringLiteral("Done (dates)"));
     Label8 = MakeLabel(Panel2, "Label8", QStringLiteral("BG       Grid      Line"), 16, 228, 140);
     TImageView** swatches[3] = {&BGColorImage, &GridColorImage, &LineColorImage};
     const char* swatchNames[3] = {"BGColorImage", "GridColorImage", "LineColorImage"};
+    const char* swatchSpoken[3] = {"Paper colour", "Grid colour", "Line colour"};
     for (int i = 0; i < 3; ++i) {
         auto* s = Named(new TImageView(Panel2), swatchNames[i]);
         s->setGeometry(18 + 42 * i, 250, 15, 15);
         s->SetPictureSize(15, 15);
         s->Tag = i;
-        s->setAccessibleName(QString::fromLatin1(swatchNames[i]));
+        s->setAccessibleName(QString::fromLatin1(swatchSpoken[i]));
         s->setCursor(Qt::PointingHandCursor);
         *swatches[i] = s;
     }
@@ -305,6 +316,7 @@ void TForm1::BuildLayout()
     ClearGridBtn = MakeButton(Panel3, "ClearGridBtn", QStringLiteral("Clear"), QRect(8, 214, 70, 28));
     DoneGridBtn = MakeButton(Panel3, "DoneGridBtn", QStringLiteral("Done"), QRect(100, 214, 70, 28));
     DoneGridBtn->setEnabled(false);
+    DoneGridBtn->setAccessibleName(QStringLiteral("Done (calibration)"));
     ScanBtn = MakeButton(Panel3, "ScanBtn", QStringLiteral("Scan"), QRect(192, 214, 70, 28));
     ScanBtn->setEnabled(false);
     Label7 = MakeLabel(Panel3, "Label7", QStringLiteral("Progress"), 8, 248, 110);
@@ -376,6 +388,17 @@ void TForm1::BuildLayout()
     StringGrid2->setGeometry(8, 30, 988, 260);
     BitBtn1 = MakeButton(DataViewPanel, "BitBtn1", QStringLiteral("Close"), QRect(900, 298, 96, 32));
     DataViewPanel->hide();
+
+    // The image area takes whatever the window gains; below the layout's least size the
+    // whole client scrolls, so every control stays reachable on a small screen.
+    new TGrowLayout(client, kClientSize, ScrollBox1, kImageAreaMinHeight);
+    AddScrollKeys(ScrollBox1);
+    auto* frame = Named(new QScrollArea(this), "ClientScroll");
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setFocusPolicy(Qt::NoFocus);
+    frame->setWidgetResizable(true);
+    frame->setWidget(client);
+    setCentralWidget(frame);
 }
 
 void TForm1::BindEvents()
@@ -393,6 +416,7 @@ void TForm1::BindEvents()
     for (TMaskEdit* e : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4})
         e->OnExit = [this](TMaskEdit* f) { LeftDateTimeEdtExit(f); };
     connect(DoneDatesBtn, &QPushButton::clicked, this, [this] { DoneDatesBtnClick(); });
+    WatchEvent(DoneDatesBtn, QEvent::EnabledChange, [this] { ShowDatesDoneNeeds(); });
     for (TImageView* s : {BGColorImage, GridColorImage, LineColorImage})
         s->OnClick = [this, s] { BGColorImageClick(s); };
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int, int) { StringGrid1Click(); });
@@ -516,6 +540,7 @@ void TForm1::FormActivate()
     for (TImageView* sw : {BGColorImage, GridColorImage, LineColorImage}) PaintSwatch(sw, clWhite);
     ChartTypeRG->SetItemEnabled(3, false);
     s.ColorPickTarget = -1;
+    ShowDatesDoneNeeds();
 }
 
 void TForm1::FormDestroy()

@@ -24,6 +24,7 @@ class QScrollArea;
 class QTimer;
 class QToolButton;
 class TTimeIntervalFrm;
+struct DatesDoneNeeds;
 struct OverlayControls;
 
 class TForm1 : public QMainWindow {
@@ -251,6 +252,16 @@ public:
     /// The test series Button1 loads; empty means "values" in the documents folder.
     QString TestSeriesPath;
 
+    // ---- the dates' "Done": colour readiness and what it still needs ----
+    /// Enables the dates' "Done" once nothing it needs is missing, then shows what it needs.
+    void UpdateDatesDone();
+    /// While the dates' "Done" is disabled, its tooltip and the hint label say what it needs.
+    void ShowDatesDoneNeeds();
+    /// Notes a colour sample (0 paper, 1 grid, 2 line) taken on the image now shown.
+    void ColorSampled(int target);
+    /// What the dates' "Done" still needs for the image now shown, whatever its state.
+    DatesDoneNeeds CurrentDatesDoneNeeds() const;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -280,4 +291,5 @@ private:
     QFile dummyFile_;
     bool startupFailed_ = false;
     bool activated_ = false;
+    qint64 colorSampledOn_[3] = {-1, -1, -1}; // the image each colour sample was taken on
 };

@@ -185,7 +185,7 @@ TEST_F(SolveTest, SevenPointsOnACircleFitWithoutFailureAndAreCircled)
     for (const Row& r : CircleRows()) residual += std::pow(ArcX(r.LY, p) - r.LX, 2);
     EXPECT_LT(residual, 1e-6);
 
-    EXPECT_EQ(form->ScrollBox1->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(form->ScrollBox1->horizontalScrollBar()->value(), form->ScrollBox1->horizontalScrollBar()->maximum());
     EXPECT_FALSE(S().SplineReady);
     EXPECT_NEAR(S().ValueC0, 1075.0f, 1e-3);
     EXPECT_NEAR(S().ValueCX, 0.0f, 1e-6);
@@ -195,6 +195,27 @@ TEST_F(SolveTest, SevenPointsOnACircleFitWithoutFailureAndAreCircled)
         EXPECT_GT(RingPixels(r.LX, r.LY, clLime), 40) << r.LX << "," << r.LY;
         EXPECT_NE(form->Image1->GetCanvas().Pixels(r.LX, r.LY), clLime);
     }
+}
+
+// The operator checks the circles where they were working: the view does not jump to the left end.
+TEST_F(SolveTest, TheViewStaysWhereItWasAcrossTheVerification)
+{
+    QImage wide(2400, 1200, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    LoadImage(WriteImage(wide, QStringLiteral("wide.png")));
+    SetUpExample();
+    QScrollBar* h = form->ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = form->ScrollBox1->verticalScrollBar();
+    ASSERT_GT(h->maximum(), 0);
+    h->setValue(h->maximum() / 2);
+    v->setValue(v->maximum() / 3);
+    const int hBefore = h->value(), vBefore = v->value();
+    ASSERT_GT(hBefore, 0);
+    dialogs->ExpectMessage(kVerifyCirclesMessage);
+    form->DoneGridBtnClick();
+    ASSERT_TRUE(dialogs->Done());
+    EXPECT_EQ(h->value(), hBefore);
+    EXPECT_EQ(v->value(), vBefore);
 }
 
 TEST_F(SolveTest, PluviogramNoArcNoCirclesNoMessageButScanAndFile)

@@ -360,7 +360,7 @@ TEST_F(DisplayTest, ScrollingStopsAtBothEnds)
 {
     LoadImage(WriteImage(TestPicture(3000, 100), QStringLiteral("wide.png")));
     QScrollBar* bar = form->ScrollBox1->horizontalScrollBar();
-    const int page = form->ScrollBox1->width();
+    const int page = form->ScrollBox1->viewport()->width(); // the visible part, not the box
     ASSERT_GT(bar->maximum(), page);
     std::vector<int> seen{bar->value()};
     for (int i = 0; i < 6; ++i) {

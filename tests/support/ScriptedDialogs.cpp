@@ -68,12 +68,14 @@ std::optional<QString> ScriptedDialogs::NextFile(const QString& filter)
     return s.path;
 }
 
-std::optional<QString> ScriptedDialogs::OpenFileName(const QString&, const QString& filter, const QString&)
+std::optional<QString> ScriptedDialogs::OpenFileName(const QString&, const QString& filter, const QString& initial)
 {
+    LastStart = initial;
     return NextFile(filter);
 }
 
-std::optional<QString> ScriptedDialogs::SaveFileName(const QString&, const QString& filter, const QString&)
+std::optional<QString> ScriptedDialogs::SaveFileName(const QString&, const QString& filter, const QString& initial)
 {
+    LastStart = initial;
     return NextFile(filter);
 }

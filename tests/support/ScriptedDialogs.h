@@ -36,6 +36,8 @@ public:
     TMsgDlgType LastType = TMsgDlgType::mtInformation;
     /// The filter of the last file dialog.
     QString LastFilter;
+    /// Where the last file dialog would have opened (the file or folder it was given).
+    QString LastStart;
     /// True when every scripted answer has been used.
     bool Done() const { return script_.empty(); }
 
