@@ -89,6 +89,18 @@ protected:
         return c;
     }
 
+    // Vertices on the true ink from the left to the right time line, as an operator clicks them.
+    static std::vector<TPoint> InkTrace(const Chart& c, int count)
+    {
+        const double span = (c.Truth.RightTime - c.Truth.LeftTime) * 1440.0;
+        std::vector<TPoint> out;
+        for (int i = 0; i < count; ++i) {
+            const QPointF p = c.Truth.TrueInkPointAtMinute(span * i / (count - 1));
+            out.push_back({RoundHalfEven(p.x()), RoundHalfEven(p.y())});
+        }
+        return out;
+    }
+
     // "Load Saved" on `path`, expecting a solve that succeeds.
     void Load(const QString& path)
     {
@@ -120,7 +132,7 @@ protected:
 TEST_F(LoadSavedTest, ResumesTheChartWithItsFirstTraceBlock)
 {
     const Chart chart = MakeChart(QStringLiteral("week10"));
-    const std::vector<TPoint> first = {{300, 400}, {420, 380}, {800, 410}, {1500, 390}};
+    const std::vector<TPoint> first = InkTrace(chart, 4);
     const std::vector<TPoint> second = {{10, 20}, {30, 40}};
     WriteAll(chart.Data, chart.SetUp + Block(first) + Block(second));
     S().DataSaved = true;
@@ -160,11 +172,12 @@ TEST_F(LoadSavedTest, ResumesTheChartWithItsFirstTraceBlock)
     EXPECT_GT(s.SpanPixels, 0);
     EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
 
-    // The solve wrote the file anew from the loaded state; at most the first block follows it.
+    // The solve wrote the file anew from the loaded state; the first block follows it.
     const std::string after = ReadAll(chart.Data);
     ASSERT_EQ(after.substr(0, chart.SetUp.size()), chart.SetUp);
     const std::string rest = after.substr(chart.SetUp.size());
-    EXPECT_TRUE(rest.empty() || rest == Block(first)) << rest;
+    EXPECT_EQ(rest, Block(first));
+    EXPECT_GT(s.DataCount, 1) << "no series from the loaded trace";
 }
 
 TEST_F(LoadSavedTest, NonAsciiAndVeryLongPaths)
@@ -175,7 +188,7 @@ TEST_F(LoadSavedTest, NonAsciiAndVeryLongPaths)
     ASSERT_TRUE(QDir(Folder()).mkpath(folder));
     const Chart chart = MakeChart(folder + QStringLiteral("/Ströme β 12"));
     ASSERT_TRUE(QFile::exists(chart.Image));
-    WriteAll(chart.Data, chart.SetUp + Block({{300, 400}, {1500, 390}}));
+    WriteAll(chart.Data, chart.SetUp + Block(InkTrace(chart, 2)));
     Load(chart.Data);
     EXPECT_EQ(form->OpenPictureDialog1.FileName, chart.Image);
     EXPECT_EQ(S().HandCount, 2);
@@ -243,7 +256,7 @@ TEST_F(LoadSavedTest, RefusedFilesChangeNothing)
 {
     // A chart already in the window, whose calibration a bad file must not disturb.
     const Chart current = MakeChart(QStringLiteral("current"));
-    WriteAll(current.Data, current.SetUp + Block({{5, 6}, {7, 8}}));
+    WriteAll(current.Data, current.SetUp + Block(InkTrace(current, 2)));
     Load(current.Data);
     const Snapshot before = Take();
 

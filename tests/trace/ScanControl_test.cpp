@@ -347,8 +347,11 @@ TEST_F(ScanControlTest, LoadSavedWhileTracingEndsTheTraceFirst)
     EXPECT_FALSE(form->TraceRunning());
     EXPECT_FALSE(S().TimeReadout);
     EXPECT_EQ(S().DataCount, 1);
+    // Only once the trace has ended does Load Saved ask for its file.
+    dialogs->ExpectFile(std::nullopt);
     QApplication::processEvents();
     EXPECT_FALSE(form->TraceRunning());
+    EXPECT_TRUE(dialogs->Done());
 }
 
 TEST_F(ScanControlTest, ScanWhileTracingEndsTheTraceThenArmsAgain)
