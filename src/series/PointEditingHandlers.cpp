@@ -159,6 +159,9 @@ void TForm1::DoneBtnClick()
     if (traceRunning_ || !(s.EditFirstSet && s.EditLastSet && s.EditStartSet)) return;
     s.EditRescan = true;
     s.EditMode = false;
+    // The follower reads the display: the circles of choices made after the start was chosen
+    // must not lie on its way.
+    BareImgMIClick();
     DrawDataPoints();
     EditPanel->hide();
     StartTrace();
