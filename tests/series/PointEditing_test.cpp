@@ -509,6 +509,8 @@ TEST_F(PointEditingTest, SamePointAsFirstAndLastReplacesJustThatPoint)
     const QPoint start = TrueStartBefore(i);
     Choose(EditChoice::NewStart, start.x(), start.y());
     ExpectUnchangedOutside(before, S(), i, i);
+    // Only the bookkeeping here: points a pixel apart are drawn over the ink where the re-trace
+    // starts. The end-to-end test checks values on a chart with room between the points.
     EXPECT_NE(S().DataValues[size_t(i)], -1000.0f); // replaced
     EXPECT_FALSE(S().EditRescan);
 }
