@@ -169,9 +169,9 @@ namespace {
 // times from 10 mm back to 0, and the trace carries the total on over each drop.
 class PluviogramStoryTest : public FormTest {};
 
-// Disabled: the row follower loses the pen where a shower's steep climb flattens out (the first
-// row above it holds no ink and the scale reads below 9 mm), so this trace stops at the first
-// shower. Enable it once the follower survives that turn.
+// Disabled: the short downpour climbs more than ten rows a column, out of the column follower's
+// 21-row window long before its 20-column trail can hand the line to the row follower, so the
+// trace is lost there (column 275 of 1,600, 78 samples). Enable it once that climb is followed.
 TEST_F(PluviogramStoryTest, DISABLED_WeeklyChartWithThreeSiphonsIsTracedToItsEnd)
 {
     SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Pluviogram).ScaledTo(kWidth, kHeight);
