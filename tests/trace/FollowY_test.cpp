@@ -357,4 +357,33 @@ TEST_F(FollowYTest, PluviogramLineEndingWithoutASiphonIsLostSamplesKept)
     EXPECT_EQ(LogText(f).find("Search:"), std::string::npos);
 }
 
+TEST_F(FollowYTest, BreakInALowLineIsSteppedOverInASampledColourAndLostInANamedOne)
+{
+    // A line at 2.5 mm with one column missing.
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named);
+        QImage img = Paper(40, 200);
+        for (int x = 0; x < 40; ++x)
+            if (x != 15) Put(img, x, 140, kInk);
+        s.TimeCX = 15;
+        s.TimeCY = 0;
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, 0, 140, -1, 1);
+        f.NamedLineColor = named;
+        RunTrace(f, host);
+        if (named) {
+            EXPECT_EQ(host.Lost, 1);
+            EXPECT_EQ(f.X, 16); // moved past the gap, then lost for want of a middle
+            continue;
+        }
+        // The column after the gap is skipped and the line picked up again.
+        EXPECT_EQ(host.Finished, 1);
+        EXPECT_EQ(host.Lost, 0);
+        EXPECT_EQ(f.PatternX, -10);
+        for (const TPoint& p : s.DataPoints) EXPECT_NE(p.X, 16);
+        EXPECT_EQ(s.DataPoints.back(), (TPoint{39, 140}));
+    }
+}
+
 } // namespace
