@@ -56,6 +56,8 @@ bool TForm1::LoadChartImage()
     Panel3->setEnabled(false);
     StringGrid1->setEnabled(false);
     s.ImageLoaded = true;
+    // Pluviograms are chosen like the other charts; nothing else could ever reach them.
+    ChartTypeRG->SetItemEnabled(3, true);
     s.BareImage.Assign(s.SourceImage);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdlib>
 
 int ProgressPercent(int x, int startX, int endX)
 {
@@ -74,7 +75,17 @@ TrailOutcome DrawAndTrail(TFollowState& f, TChartState& s, TraceHost& host, int 
         s.TrailY[size_t(s.TrailCount)] = trailY;
         return TrailOutcome::Kept;
     }
-    // The hand-over tests of pluviograms and of steep stretches belong here.
+    // The column follower gives a pluviogram's steep climb or fall to the row follower; the row
+    // follower gives back a line that has run sideways.
+    const bool byColumns = s.FollowMode == 1;
+    const int spread = byColumns ? s.TrailY[20] - s.TrailY[1] : s.TrailX[20] - s.TrailX[1];
+    if ((byColumns ? f.Pluviogram : true) && std::abs(spread) > 20) {
+        for (size_t i = 1; i <= 20; ++i) f.Log.TrailPoint(s.TrailX[i], s.TrailY[i], byColumns ? 'H' : 'V');
+        s.FollowMode = byColumns ? 0 : 1;
+        s.TrailCount = 0;
+        if (!byColumns) f.X = f.BestX + 1;
+        return TrailOutcome::HandOver;
+    }
     for (size_t i = 1; i < 20; ++i) {
         s.TrailX[i] = s.TrailX[i + 1];
         s.TrailY[i] = s.TrailY[i + 1];
@@ -92,3 +103,17 @@ void TimeRecordAndYield(TFollowState& f, TChartState& s, TraceHost& host)
     f.Log.EndLine();
     host.ProcessEvents();
 }
+
+bool HasGapPattern(const std::string& sequence)
+{
+    for (const char* p : {"LGL", "LBL", "LBGL", "LGBL"})
+        if (sequence.find(p) != std::string::npos) return true;
+    return false;
+}
+
+bool HasLine(const TFollowState& f)
+{
+    return f.FirstSeq.find('L') != std::string::npos || f.SecondSeq.find('L') != std::string::npos;
+}
+
+float StepPointValue(const TChartState& s, int x, int y) { return (float(x) * s.ValueCX + s.ValueC0) + float(y) * s.ValueCY; }

@@ -37,3 +37,17 @@ TrailOutcome DrawAndTrail(TFollowState& f, TChartState& s, TraceHost& host, int 
 /// The end of a step: the pointer row, the point's time and sample, the end of the log line,
 /// one turn of the event loop.
 void TimeRecordAndYield(TFollowState& f, TChartState& s, TraceHost& host);
+
+/// A pluviogram's pen is near the top of its 10 mm scale above this value.
+constexpr float kSiphonLevel = 9.0f;
+/// How far below the vanished line a siphon search looks for the pen.
+constexpr int kSiphonDrop = 100;
+
+/// The sequence shows a line, a gap and a line again (a pluviogram's broken line).
+bool HasGapPattern(const std::string& sequence);
+
+/// Either class sequence of the step holds a line pixel.
+bool HasLine(const TFollowState& f);
+
+/// The value plane at (x, y) in single precision, added in the plane's order.
+float StepPointValue(const TChartState& s, int x, int y);

@@ -4,6 +4,7 @@
 #include "shell/uVellum.h"
 #include "trace/FollowState.h"
 #include "trace/FollowX.h"
+#include "trace/FollowY.h"
 #include "trace/TracePointTiming.h"
 
 #include <QAction>
@@ -115,7 +116,8 @@ void TForm1::StartTrace()
         s.DataTimes.assign(1, s.StartTime);
         // Read like every later sample (the spline on hygrograms), not always from the plane.
         s.DataValues.assign(1, TracedValue(s, s.MouseX, s.MouseY, DeslantedY(s, s.MouseX, s.MouseY), 0.0f));
-        s.SiphonOffset = chartType == ctPluviogram ? s.DataValues[0] : 0.0f;
+        // The pen's reading already holds the rain before the start; only the drops are added.
+        s.SiphonOffset = 0.0f;
     }
     Image1->setCursor(Qt::WaitCursor);
     s.SearchY = s.EditRescan ? s.StartY : s.MouseY;
@@ -149,8 +151,10 @@ void TForm1::StartTrace()
     traceRunning_ = true;
     while (!f.Done) {
         s.TrailCount = 0;
-        // The row follower arrives with pluviograms; until then every trace steps by columns.
-        FollowX(f, s, host);
+        if (s.FollowMode == 0)
+            FollowY(f, s, host);
+        else
+            FollowX(f, s, host);
     }
     traceRunning_ = false;
 

@@ -19,14 +19,34 @@ void AppendWindowRow(std::string& out, int x, int y, float dLine, float dBack, f
     out += '\n';
 }
 
-void AppendStepSummary(std::string& out, int bestX, int bestY, float minDist, const std::string& first,
-                       const std::string& second, const std::string& decimal)
+namespace {
+std::string Distance(float minDist, const std::string& decimal)
 {
     std::string distance = fmt::format("{:.2f}", minDist);
     if (decimal != ".")
         if (const auto dot = distance.find('.'); dot != std::string::npos) distance.replace(dot, 1, decimal);
-    fmt::format_to(std::back_inserter(out), "xp: {}. yp: {}. Distance: {}, {} {}\n\n", bestX, bestY, distance, first,
-                   second);
+    return distance;
+}
+} // namespace
+
+void AppendStepSummary(std::string& out, int bestX, int bestY, float minDist, const std::string& first,
+                       const std::string& second, const std::string& decimal)
+{
+    fmt::format_to(std::back_inserter(out), "xp: {}. yp: {}. Distance: {}, {} {}\n\n", bestX, bestY,
+                   Distance(minDist, decimal), first, second);
+}
+
+void AppendRowStepSummary(std::string& out, int bestX, int bestY, float minDist, const std::string& first,
+                          const std::string& second, const std::string& decimal)
+{
+    fmt::format_to(std::back_inserter(out), "xp: {}. yp: {}. Distance: {} {} {}\n\n", bestX, bestY,
+                   Distance(minDist, decimal), first, second);
+}
+
+void AppendSearchRow(std::string& out, int x, int y, float dLine, float dBack, float dGrid, char axis, char cls)
+{
+    fmt::format_to(std::back_inserter(out), "\tSearch:, {},{},{:>6.0f},{:>6.0f},{:>6.0f},  {}, {}\n", x, y, dLine,
+                   dBack, dGrid, axis, cls);
 }
 
 void AppendTrailFragment(std::string& out, int dx, int dy)

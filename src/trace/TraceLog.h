@@ -19,6 +19,12 @@ void AppendWindowRow(std::string& out, int x, int y, float dLine, float dBack, f
 /// decimal separator.
 void AppendStepSummary(std::string& out, int bestX, int bestY, float minDist, const std::string& first,
                        const std::string& second, const std::string& decimal);
+/// The row follower's summary: as AppendStepSummary but without the comma after the distance.
+void AppendRowStepSummary(std::string& out, int bestX, int bestY, float minDist, const std::string& first,
+                          const std::string& second, const std::string& decimal);
+/// One pixel of a siphon search: a tab, "Search:, ", x, y, the three distances in 6 characters,
+/// ",  " `axis` ", " and the class letter.
+void AppendSearchRow(std::string& out, int x, int y, float dLine, float dBack, float dGrid, char axis, char cls);
 /// ",Seq:," and the trail's spread in x and y, each in 6 characters (no line end).
 void AppendTrailFragment(std::string& out, int dx, int dy);
 /// "," and the new sample count in 5 characters (no line end).
@@ -50,6 +56,14 @@ public:
     void StepSummary(int bestX, int bestY, float minDist, const std::string& first, const std::string& second)
     {
         TraceLogText::AppendStepSummary(buf_, bestX, bestY, minDist, first, second, decimal_);
+    }
+    void RowStepSummary(int bestX, int bestY, float minDist, const std::string& first, const std::string& second)
+    {
+        TraceLogText::AppendRowStepSummary(buf_, bestX, bestY, minDist, first, second, decimal_);
+    }
+    void SearchRow(int x, int y, float dLine, float dBack, float dGrid, char axis, char cls)
+    {
+        TraceLogText::AppendSearchRow(buf_, x, y, dLine, dBack, dGrid, axis, cls);
     }
     void TrailFragment(int dx, int dy) { TraceLogText::AppendTrailFragment(buf_, dx, dy); }
     void SampleFragment(int count) { TraceLogText::AppendSampleFragment(buf_, count); }

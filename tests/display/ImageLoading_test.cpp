@@ -142,6 +142,7 @@ TEST_F(ImageLoadingTest, LoadSetsTheWindowUpForTheNextSteps)
     EXPECT_FALSE(form->Panel3->isEnabled());
     EXPECT_FALSE(form->StringGrid1->isEnabled());
     EXPECT_FALSE(form->DoneDatesBtn->isEnabled());
+    for (int type = 0; type < 4; ++type) EXPECT_TRUE(form->ChartTypeRG->ItemEnabled(type)) << type;
     EXPECT_FALSE(S().ColorsReady);
     EXPECT_FALSE(form->Image1->Stretch);
 }

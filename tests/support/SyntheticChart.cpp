@@ -286,11 +286,13 @@ void MakeTrace(SyntheticChart& c, SplitMix& rng)
     const SyntheticChartOptions& o = c.Options;
     if (IsPluviogram(o)) {
         c.RainStartMm = rng.Uniform(1.0, 4.0);
+        if (o.RainStartMm >= 0) c.RainStartMm = o.RainStartMm;
         const int events = 5;
         std::vector<double> weights;
         double sum = 0;
         for (int i = 0; i < events; ++i) sum += weights.emplace_back(rng.Uniform(0.3, 1.0));
-        const double total = rng.Uniform(22.0, 29.0);
+        double total = rng.Uniform(22.0, 29.0);
+        if (o.RainTotalMm >= 0) total = o.RainTotalMm;
         const double first = c.InkFirstMinute + 60.0;
         const double room = c.InkLastMinute - 60.0 - first;
         for (int i = 0; i < events; ++i) {

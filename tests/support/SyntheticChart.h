@@ -67,6 +67,10 @@ struct SyntheticChartOptions {
     /// that brings the scan upright; the image holds the picture turned the other way.
     int ScannedSideways = 0;
     unsigned Seed = 1;
+    /// Pluviograms: the pen's level at the start and the week's rain; negative: drawn at random
+    /// (1..4 mm and 22..29 mm).
+    double RainStartMm = -1;
+    double RainTotalMm = -1;
 
     TDateTime RightTime() const { return LeftTime + SpanMinutes / 1440.0; }
 

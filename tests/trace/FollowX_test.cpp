@@ -158,6 +158,7 @@ TEST_F(FollowXTest, PluviogramInNamedColourIsLostAtOnceOnPaper)
     FakeTraceHost host(img);
     TFollowState f;
     Start(f, img, 2, 30, 3, true);
+    s.ValueC0 = 5; // a rain scale: the paper reads below 9 mm, so no siphon search
     FollowX(f, s, host);
     EXPECT_EQ(host.Lost, 1);
     EXPECT_EQ(host.Yields, 0);

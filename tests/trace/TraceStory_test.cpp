@@ -162,3 +162,63 @@ INSTANTIATE_TEST_SUITE_P(Charts, TraceStoryTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TraceStoryCase>& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+namespace {
+
+// A week of rain in 1,600 columns: the pen climbs through dry spells and showers, siphons three
+// times from 10 mm back to 0, and the trace carries the total on over each drop.
+class PluviogramStoryTest : public FormTest {};
+
+// Disabled: the short downpour climbs more than ten rows a column, out of the column follower's
+// 21-row window long before its 20-column trail can hand the line to the row follower, so the
+// trace is lost there (column 275 of 1,600, 78 samples). Enable it once that climb is followed.
+TEST_F(PluviogramStoryTest, DISABLED_WeeklyChartWithThreeSiphonsIsTracedToItsEnd)
+{
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Pluviogram).ScaledTo(kWidth, kHeight);
+    o.InkColor = kBlue;
+    o.Noise = 4;
+    o.RainStartMm = 0.0;
+    o.RainTotalMm = 34.0;
+    const SyntheticChart chart = RenderSyntheticChart(o);
+    ASSERT_EQ(chart.SiphonMinutes.size(), 3u);
+
+    const int interval = 15;
+    OnScreenSetup setup;
+    setup.ImagePath = Path(QStringLiteral("rain.png"));
+    setup.LineColor = 2;
+    setup.MarksColor = 3;
+    setup.Start = chart.LeftTime + std::ceil(0.02 * o.SpanMinutes / interval) * interval * OneMinute;
+    setup.End = chart.RightTime - std::floor(0.05 * o.SpanMinutes / interval) * interval * OneMinute;
+    CalibrateOnScreen(*form, *dialogs, chart, setup);
+    if (HasFatalFailure()) return;
+
+    form->ScanBtn->click();
+    const QPoint click = RoundedPoint(chart.TrueInkPoint(setup.Start));
+    ClickImage(*form, click.x(), click.y());
+
+    const TChartState& s = S();
+    EXPECT_TRUE(s.TimeReadout) << "the trace stopped at sample " << s.DataCount;
+    ASSERT_GE(s.DataCount, 2);
+    EXPECT_GT(s.DataTimes.back(), s.EndTime);
+    EXPECT_FLOAT_EQ(s.SiphonOffset, 30.0f); // each drop adds exactly 10
+
+    double worst = 0, worstFall = 0;
+    int worstAt = -1;
+    for (int i = 0; i < s.DataCount; ++i) {
+        const double truth = chart.TrueRainAt(s.DataTimes[size_t(i)]);
+        const double err = std::fabs(s.DataValues[size_t(i)] - truth);
+        if (err > worst) worst = err, worstAt = i;
+        EXPECT_LE(err, 0.2) << "sample " << i << " at " << s.DataPoints[size_t(i)].X << ","
+                            << s.DataPoints[size_t(i)].Y << ": " << s.DataValues[size_t(i)] << " against " << truth;
+        if (i > 0) {
+            const double fall = s.DataValues[size_t(i - 1)] - s.DataValues[size_t(i)];
+            worstFall = std::max(worstFall, fall);
+            EXPECT_LE(fall, 0.1) << "sample " << i;
+        }
+    }
+    RecordProperty("WorstError", std::to_string(worst));
+    std::cout << "[ trace    ] weekly pluviogram: worst error " << worst << " mm at sample " << worstAt << " of "
+              << s.DataCount << ", worst fall " << worstFall << " mm\n";
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "trace/FollowY.h"
+
+#include "trace/ColorDistance.h"
+#include "trace/FollowStep.h"
+#include "trace/PixelClass.h"
+
+namespace {
+
+constexpr int kHalfWindow = 10;
+
+/// Looks 100 rows below the row where the pen vanished near the top of the scale. Found, the
+/// next call goes on downwards from there with the total carried on by 10.
+bool RowSiphonSearch(TFollowState& f, TChartState& s, TraceHost& host)
+{
+    f.MinDist = 1e10f;
+    f.FirstSeq.clear();
+    f.SecondSeq.clear();
+    const int row = f.Y + kSiphonDrop;
+    const TraceRaster raster = TraceRaster::Of(host.Display().Image());
+    for (int i = f.BestX - kHalfWindow; i <= f.BestX + kHalfWindow; ++i) {
+        f.Pixel = raster.Pixel(i, row);
+        f.DLine = ColorDistance(f.Pixel, f.TraceColor);
+        const char cls = ClassifyPixel(f, i, s.SearchX);
+        f.Log.SearchRow(i, row, f.DLine, f.DBack, f.DGrid, 'V', cls);
+    }
+    if (!HasLine(f)) return false;
+
+    f.Direction = 1;
+    f.Y = f.BestY + kSiphonDrop;
+    f.X = (f.FirstLine + f.LastLine) / 2;
+    s.SearchY = f.Y;
+    s.SearchX = f.X - kHalfWindow;
+    s.SiphonOffset = s.SiphonOffset + 10.0f;
+    return true;
+}
+
+} // namespace
+
+void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
+{
+    // The most recent row of this call with more than one line pixel.
+    int runCount = 0, goodX = 0, goodY = 0;
+    f.Y = s.SearchY;
+    while (!f.Done) {
+        if (!StepHead(f, s, host, f.X)) return;
+        f.ResetStep();
+
+        // The raster may have been replaced while the event loop ran: read it afresh.
+        const TraceRaster raster = TraceRaster::Of(host.Display().Image());
+        const int from = s.SearchX - kHalfWindow, to = s.SearchX + kHalfWindow;
+        for (f.X = from; f.X <= to; ++f.X) {
+            // One column past the right edge still reads (as black); further is lost.
+            if (f.Y < 0 || f.Y > raster.Height - 1 || f.X > raster.Width) {
+                LoseTrace(f, host);
+                return;
+            }
+            f.Pixel = raster.Pixel(f.X, f.Y);
+            f.DLine = ColorDistance(f.Pixel, f.TraceColor);
+            const char cls = ClassifyPixel(f, f.X, s.SearchX);
+            if (f.CountL > 1) {
+                runCount = f.CountL;
+                goodX = f.BestX;
+                goodY = f.BestY;
+            }
+            f.Log.WindowRow(f.X, f.Y, f.DLine, f.DBack, f.DGrid, 'V', true, f.Pixel, f.TraceColor, cls);
+            if (f.DLine < f.MinDist) {
+                f.MinDist = f.DLine;
+                f.BestY = f.Y;
+                f.BestX = f.X;
+                s.SearchX = f.BestX;
+            }
+        }
+        f.Log.RowStepSummary(f.BestX, f.BestY, f.MinDist, f.FirstSeq, f.SecondSeq);
+
+        if (f.Pluviogram) {
+            if (HasGapPattern(f.FirstSeq)) f.PatternX = f.X;
+            if (!HasLine(f)) {
+                if (f.Direction != -1) {
+                    if (runCount > 2) {
+                        // The line has run out sideways: back to stepping by columns.
+                        s.FollowMode = 1;
+                        s.TrailCount = 0;
+                        f.X = f.BestX = goodX;
+                        f.Y = f.BestY = goodY;
+                        return;
+                    }
+                    f.Direction = -1;
+                    f.Y = f.BestY - 2;
+                    f.X = f.BestX;
+                    s.SearchX = f.BestX;
+                    continue;
+                }
+                if (StepPointValue(s, f.BestX, f.BestY) > kSiphonLevel && RowSiphonSearch(f, s, host)) return;
+            }
+        }
+
+        host.Diagnostic(StepDiagnosticLine(s.TraceTime, f.FirstSeq, f.SecondSeq));
+        if (f.CountB + f.CountG > f.CountL) s.SearchY = f.BestY;
+        if (DrawAndTrail(f, s, host, f.BestX, f.Y) == TrailOutcome::HandOver) return;
+        TimeRecordAndYield(f, s, host);
+        if (f.Done) {
+            // The end time has passed: the series is complete.
+            FinishTrace(f, s, host);
+            return;
+        }
+        if (f.Pluviogram && f.NamedLineColor) {
+            if (f.FirstLine < 0) {
+                LoseTrace(f, host);
+                return;
+            }
+            f.BestX = (f.FirstLine + f.LastLine) / 2;
+        }
+        s.SearchX = f.BestX;
+        s.SearchY = f.BestY;
+        f.Y = f.Y + f.Direction;
+    }
+}

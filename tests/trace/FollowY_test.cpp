@@ -1,0 +1,389 @@
+// The row follower and the pluviogram paths of both followers on small rasters whose every
+// pixel is known: stepping down a line, handing back, reversing, the siphon drops, the edges.
+#include "ArcGlobalsGuard.h"
+#include "FakeTraceHost.h"
+#include "TempDir.h"
+#include "platform/DateTime.h"
+#include "trace/FollowState.h"
+#include "trace/FollowStep.h"
+#include "trace/FollowX.h"
+#include "trace/FollowY.h"
+
+#include <QFile>
+
+#include <fmt/format.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr TColor kPaper = RGBToColor(255, 255, 255);
+constexpr TColor kInk = RGBToColor(0, 0, 0);
+constexpr TColor kGrid = RGBToColor(255, 0, 0);
+
+const TDateTime kLeft = EncodeDateTime(2024, 3, 4, 9, 0);
+
+QImage Paper(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(ColorToQRgb(kPaper));
+    return img;
+}
+
+void Put(QImage& img, int x, int y, TColor c) { img.setPixel(x, y, ColorToQRgb(c)); }
+void Column(QImage& img, int x, int fromY, int toY)
+{
+    for (int y = fromY; y <= toY; ++y) Put(img, x, y, kInk);
+}
+
+// A pluviogram whose value is 20 - y / 8 (9.5 on row 84, 9.0 on row 88) and whose time runs
+// 15 minutes a row after kLeft, traced in a named colour.
+class FollowYTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        s.LeftTime = kLeft;
+        s.StartTime = kLeft;
+        s.EndTime = kLeft + 100000 * OneMinute;
+        s.IntervalMinutes = 15;
+        s.ValueC0 = 20;
+        s.ValueCX = 0;
+        s.ValueCY = -0.125f;
+        s.TimeC0 = 0;
+        s.TimeCX = 0;
+        s.TimeCY = 15;
+        s.TraceTime = 0;
+    }
+
+    // The state as a trace entering a follower leaves it: window on (searchX, searchY).
+    void Start(TFollowState& f, const QImage& img, int searchX, int searchY, int direction, int mode = 0,
+               int chartType = 3)
+    {
+        s.StartX = searchX;
+        s.EndX = img.width() - 1;
+        s.SearchX = searchX;
+        s.SearchY = searchY;
+        s.NextTime = s.StartTime + s.IntervalMinutes * OneMinute;
+        s.DataCount = 1;
+        s.DataPoints.assign(1, TPoint{searchX, searchY});
+        s.DataTimes.assign(1, s.StartTime);
+        s.DataValues.assign(1, 0.0f);
+        s.SiphonOffset = 0;
+        s.FirstPass = true;
+        s.TrailCount = 0;
+        s.FollowMode = mode;
+        f.TraceColor = kInk;
+        f.BackColor = kPaper;
+        f.GridColor = kGrid;
+        f.MarkColor = RGBToColor(0, 255, 0);
+        f.ChartType = chartType;
+        f.Pluviogram = chartType == 3;
+        f.NamedLineColor = true;
+        f.X = searchX;
+        f.Direction = direction;
+        QString error;
+        ASSERT_TRUE(f.Log.Open(Path(QStringLiteral("Distances.csv")), error)) << error.toStdString();
+    }
+
+    // The scan's loop: the follower FollowMode names until the trace is done.
+    void RunTrace(TFollowState& f, TraceHost& host)
+    {
+        for (int calls = 0; !f.Done && calls < 100; ++calls) {
+            s.TrailCount = 0;
+            if (s.FollowMode == 0)
+                FollowY(f, s, host);
+            else
+                FollowX(f, s, host);
+        }
+        ASSERT_TRUE(f.Done);
+    }
+
+    std::string LogText(TFollowState& f)
+    {
+        f.Log.Close();
+        QFile file(Path(QStringLiteral("Distances.csv")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().toStdString();
+    }
+
+    ArcGlobalsGuard arc;
+    TChartState s;
+};
+
+TEST_F(FollowYTest, OnePixelLineMovingDownKeepsTheWindowOnIt)
+{
+    QImage img = Paper(41, 60);
+    Column(img, 17, 0, 59);
+    FakeTraceHost host(img);
+    TFollowState f;
+    Start(f, img, 20, 10, +1);
+    FollowY(f, s, host);
+    // Down to the last row, then the window would leave the raster.
+    EXPECT_EQ(host.Lost, 1);
+    EXPECT_EQ(f.Y, 60);
+    EXPECT_EQ(s.SearchX, 17);
+    EXPECT_EQ(f.Direction, 1);
+    ASSERT_EQ(s.DataCount, 51); // the start and one sample a row, rows 10 to 59
+    for (int i = 1; i < s.DataCount; ++i) EXPECT_EQ(s.DataPoints[size_t(i)], (TPoint{17, 9 + i}));
+}
+
+TEST_F(FollowYTest, EmptyRowMovingDownHandsBackAfterARunOrReverses)
+{
+    const struct {
+        int RunFrom, RunTo;
+        bool HandsBack;
+    } cases[] = {{18, 22, true}, {20, 22, true}, {20, 21, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.RunTo - c.RunFrom + 1);
+        QImage img = Paper(41, 60);
+        Column(img, 20, 0, 29);
+        for (int x = c.RunFrom; x <= c.RunTo; ++x) Put(img, x, 30, kInk);
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, 20, 25, +1);
+        FollowY(f, s, host);
+        if (c.HandsBack) {
+            // At the run's row and the step point found before its last pixel was compared.
+            EXPECT_FALSE(f.Done);
+            EXPECT_EQ(s.FollowMode, 1);
+            EXPECT_EQ(s.TrailCount, 0);
+            EXPECT_EQ(f.X, c.RunFrom);
+            EXPECT_EQ(f.BestX, c.RunFrom);
+            EXPECT_EQ(f.Y, 30);
+            EXPECT_EQ(f.BestY, 30);
+        } else {
+            // Turned upwards two rows above the empty one and followed the line to the top.
+            EXPECT_EQ(host.Lost, 1);
+            EXPECT_EQ(f.Direction, -1);
+            EXPECT_EQ(f.Y, -1);
+            EXPECT_EQ(s.FollowMode, 0);
+        }
+    }
+}
+
+TEST_F(FollowYTest, PenVanishingNearTheTopIsFoundAHundredRowsLower)
+{
+    const struct {
+        int VanishRow; // the first row above the line
+        bool Siphon;
+    } cases[] = {{84, true}, {88, false}}; // values 9.5 and exactly 9.0
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.VanishRow);
+        QImage img = Paper(440, 300);
+        Column(img, 410, c.VanishRow + 1, 150);
+        for (int x = 404; x <= 407; ++x) Put(img, x, c.VanishRow + 100, kInk);
+        Column(img, 405, c.VanishRow + 101, 299);
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, 410, 120, -1);
+        FollowY(f, s, host);
+        const std::string log = LogText(f);
+        if (!c.Siphon) {
+            // No search; the empty row has no middle and the trace is lost.
+            EXPECT_EQ(host.Lost, 1);
+            EXPECT_EQ(log.find("Search:"), std::string::npos);
+            EXPECT_FLOAT_EQ(s.SiphonOffset, 0.0f);
+            continue;
+        }
+        EXPECT_FALSE(f.Done);
+        EXPECT_EQ(host.Lost, 0);
+        EXPECT_EQ(s.FollowMode, 0);
+        EXPECT_EQ(f.Direction, 1);
+        EXPECT_EQ(f.Y, c.VanishRow + 100);
+        EXPECT_EQ(s.SearchY, c.VanishRow + 100);
+        EXPECT_EQ(f.X, 405);
+        EXPECT_EQ(s.SearchX, 395);
+        EXPECT_FLOAT_EQ(s.SiphonOffset, 10.0f);
+        EXPECT_NE(log.find("\tSearch:, 395,184,   765,     0,   625,  V, B\n"), std::string::npos);
+        EXPECT_NE(log.find("\tSearch:, 404,184,     0,   765,   403,  V, L\n"), std::string::npos);
+
+        // Called again it goes down from there, every value 10 higher.
+        const int before = s.DataCount;
+        FollowY(f, s, host);
+        EXPECT_EQ(host.Lost, 1); // at the bottom of the raster
+        ASSERT_GT(s.DataCount, before + 50);
+        for (int i = before; i < s.DataCount; ++i) {
+            const TPoint p = s.DataPoints[size_t(i)];
+            EXPECT_GE(p.Y, c.VanishRow + 100);
+            EXPECT_FLOAT_EQ(s.DataValues[size_t(i)], 20.0f - 0.125f * float(p.Y) + 10.0f);
+        }
+    }
+}
+
+TEST_F(FollowYTest, WindowOneColumnPastTheRightEdgeReadsBlackTwoIsLost)
+{
+    const struct {
+        int SearchX;
+        int Steps;
+    } cases[] = {{19, 1}, {20, 1}, {21, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.SearchX);
+        QImage img = Paper(30, 40);
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, c.SearchX, 39, +1, 0, 0);
+        FollowY(f, s, host);
+        EXPECT_EQ(host.Lost, 1);
+        EXPECT_EQ(host.Yields, c.Steps);
+        const std::string log = LogText(f);
+        // The column past the edge was read, as black (ink here), the next one never.
+        EXPECT_EQ(log.find("30,39,     0,   765,   403,  V") != std::string::npos, c.SearchX >= 20);
+        EXPECT_EQ(log.find("31,39,"), std::string::npos);
+    }
+}
+
+TEST_F(FollowYTest, ColumnFollowerHandsASteepPluviogramToTheRowFollower)
+{
+    const struct {
+        int Rise;
+        int ChartType;
+        bool HandsOver;
+    } cases[] = {{21, 3, true}, {20, 3, false}, {21, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rise);
+        QImage img = Paper(22, 200);
+        // Column 1 at row 100, column 20 `Rise` rows higher, evenly between.
+        for (int x = 0; x < 22; ++x) {
+            const int up = x <= 1 ? 0 : x >= 20 ? c.Rise : ((x - 1) * c.Rise + 9) / 19;
+            Put(img, x, 100 - up, kInk);
+        }
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, 0, 100, -1, 1, c.ChartType);
+        FollowX(f, s, host);
+        if (c.HandsOver) {
+            EXPECT_FALSE(f.Done);
+            EXPECT_EQ(s.FollowMode, 0);
+            EXPECT_EQ(s.TrailCount, 0);
+            EXPECT_EQ(f.X, 21);
+            EXPECT_EQ(s.SearchY, 100 - c.Rise);
+            const std::string log = LogText(f);
+            EXPECT_NE(log.find("     1,   100,H\n"), std::string::npos);
+            EXPECT_NE(log.find(fmt::format("    20,{:>6},H\n", 100 - c.Rise)), std::string::npos);
+        } else {
+            EXPECT_EQ(host.Finished, 1);
+            EXPECT_EQ(s.FollowMode, 1);
+        }
+    }
+}
+
+TEST_F(FollowYTest, RowFollowerHandsASidewaysLineBack)
+{
+    const struct {
+        int Drift;
+        bool HandsBack;
+    } cases[] = {{21, true}, {20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Drift);
+        QImage img = Paper(80, 23);
+        for (int y = 0; y < 23; ++y) {
+            const int right = y <= 1 ? 0 : y >= 20 ? c.Drift : ((y - 1) * c.Drift + 9) / 19;
+            Put(img, 30 + right, y, kInk);
+        }
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, 30, 0, +1);
+        FollowY(f, s, host);
+        if (c.HandsBack) {
+            EXPECT_FALSE(f.Done);
+            EXPECT_EQ(s.FollowMode, 1);
+            EXPECT_EQ(f.X, 30 + c.Drift + 1);
+            EXPECT_NE(LogText(f).find(fmt::format("{:>6},    20,V\n", 30 + c.Drift)), std::string::npos);
+        } else {
+            EXPECT_EQ(host.Lost, 1); // went on down to the bottom
+            EXPECT_EQ(s.FollowMode, 0);
+        }
+    }
+}
+
+TEST_F(FollowYTest, ColumnFollowerSiphonGoesOnDownwardsInTheRowFollower)
+{
+    // A flat line at 10 mm (row 80) that stops at column 10; its drop ends 111 rows below the
+    // window centre, and the pen runs on down from there.
+    QImage img = Paper(40, 260);
+    for (int x = 0; x <= 10; ++x) Put(img, x, 80, kInk);
+    Column(img, 12, 191, 259);
+    FakeTraceHost host(img);
+    TFollowState f;
+    Start(f, img, 0, 80, -1, 1);
+    s.ValueC0 = 20;
+    FollowX(f, s, host);
+    EXPECT_FALSE(f.Done);
+    EXPECT_EQ(s.FollowMode, 0);
+    EXPECT_EQ(f.Direction, 1);
+    EXPECT_EQ(s.SearchY, 191);
+    EXPECT_EQ(s.SearchX, 12);
+    EXPECT_FLOAT_EQ(s.SiphonOffset, 10.0f);
+    EXPECT_NE(LogText(f).find("\tSearch:, 12,191,     0,   765,   403,  H, L\n"), std::string::npos);
+
+    RunTrace(f, host);
+    EXPECT_EQ(host.Lost, 1); // the pen leaves the bottom of the raster
+    EXPECT_EQ(s.DataPoints.back().X, 12);
+    EXPECT_FLOAT_EQ(s.DataValues.back(), 20.0f - 0.125f * float(s.DataPoints.back().Y) + 10.0f);
+}
+
+TEST_F(FollowYTest, DropBottomBelowTheRasterIsLostNotACrash)
+{
+    for (const int height : {150, 191, 192}) {
+        SCOPED_TRACE(height);
+        QImage img = Paper(40, height);
+        for (int x = 0; x <= 10; ++x) Put(img, x, 80, kInk);
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, 0, 80, -1, 1);
+        RunTrace(f, host);
+        EXPECT_EQ(host.Lost, 1);
+        EXPECT_EQ(host.Finished, 0);
+        EXPECT_GE(s.DataCount, 1);
+    }
+}
+
+TEST_F(FollowYTest, PluviogramLineEndingWithoutASiphonIsLostSamplesKept)
+{
+    // The line stops at 5 mm: no search, the trace is lost, the samples stay.
+    QImage img = Paper(60, 200);
+    for (int x = 0; x <= 30; ++x) Put(img, x, 120, kInk);
+    s.TimeCX = 15;
+    s.TimeCY = 0;
+    FakeTraceHost host(img);
+    TFollowState f;
+    Start(f, img, 0, 120, -1, 1);
+    RunTrace(f, host);
+    EXPECT_EQ(host.Lost, 1);
+    EXPECT_EQ(s.DataCount, 31);
+    EXPECT_EQ(LogText(f).find("Search:"), std::string::npos);
+}
+
+TEST_F(FollowYTest, BreakInALowLineIsSteppedOverInASampledColourAndLostInANamedOne)
+{
+    // A line at 2.5 mm with one column missing.
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named);
+        QImage img = Paper(40, 200);
+        for (int x = 0; x < 40; ++x)
+            if (x != 15) Put(img, x, 140, kInk);
+        s.TimeCX = 15;
+        s.TimeCY = 0;
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, 0, 140, -1, 1);
+        f.NamedLineColor = named;
+        RunTrace(f, host);
+        if (named) {
+            EXPECT_EQ(host.Lost, 1);
+            EXPECT_EQ(f.X, 16); // moved past the gap, then lost for want of a middle
+            continue;
+        }
+        // The column after the gap is skipped and the line picked up again.
+        EXPECT_EQ(host.Finished, 1);
+        EXPECT_EQ(host.Lost, 0);
+        EXPECT_EQ(f.PatternX, -10);
+        for (const TPoint& p : s.DataPoints) EXPECT_NE(p.X, 16);
+        EXPECT_EQ(s.DataPoints.back(), (TPoint{39, 140}));
+    }
+}
+
+} // namespace
