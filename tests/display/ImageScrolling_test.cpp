@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -113,7 +114,9 @@ TEST_F(ImageScrollingTest, KeysScrollTheFocusedImageArea)
         {Qt::Key_End, H()->maximum(), vMid}, {Qt::Key_Home, 0, vMid},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QTest::toString(c.Key));
+        // QTest::toString hands over a new[] string.
+        const std::unique_ptr<char[]> keyName(QTest::toString(c.Key));
+        SCOPED_TRACE(keyName.get());
         H()->setValue(hMid);
         V()->setValue(vMid);
         QTest::keyClick(form->windowHandle(), c.Key); // the window hands keys to its focus
