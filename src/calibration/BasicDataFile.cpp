@@ -112,7 +112,7 @@ public:
         const size_t next = end == std::string_view::npos ? text_.size() : end + 1;
         if (end == std::string_view::npos) end = text_.size();
         line = text_.substr(pos_, end - pos_);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1); // CR LF, also doubled
         pos_ = next;
         ++number_;
         return true;

@@ -126,6 +126,8 @@ TEST(BasicDataReaderTest, MalformedFilesAreRefusedNamingTheLine)
     } cases[] = {
         {"empty file", "", "line 1: expected the image path, found the end of the file"},
         {"empty path", WithLine(1, ""), "line 1: expected the image path"},
+        // A path of carriage returns is no path; once written back it would read as empty.
+        {"path of line ends", WithLine(1, "\r\r"), "line 1: expected the image path"},
         {"rotation 45", WithLine(2, "   45"), "line 2: expected the rotation (0, 90, 180 or 270), found 45"},
         {"rotation not a number", WithLine(2, "  9O"), "line 2: expected the rotation"},
         {"two numbers for one", WithLine(3, "0 1"), "line 3: expected the chart type (0 to 3), found \"0 1\""},
