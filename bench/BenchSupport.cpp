@@ -7,16 +7,16 @@
 
 namespace {
 
-struct LargeBarogram {
+struct LargeChart {
     QTemporaryDir Dir;
     QString JpegPath;
     SyntheticChart Truth;
 
-    LargeBarogram()
+    LargeChart(const SyntheticChartOptions& options, const char* name)
     {
         if (!Dir.isValid()) Fail("cannot create a temporary folder");
-        SyntheticChart chart = RenderSyntheticChart(LargeBarogramOptions());
-        JpegPath = Dir.filePath("large_barogram_12000x5000.jpg");
+        SyntheticChart chart = RenderSyntheticChart(options);
+        JpegPath = Dir.filePath(name);
         if (!SaveJpeg(chart, JpegPath, 90)) Fail("cannot write the large chart");
         chart.Image = QImage();
         Truth = std::move(chart);
@@ -29,9 +29,15 @@ struct LargeBarogram {
     }
 };
 
-LargeBarogram& Instance()
+LargeChart& Barogram()
 {
-    static LargeBarogram instance;
+    static LargeChart instance(LargeBarogramOptions(), "large_barogram_12000x5000.jpg");
+    return instance;
+}
+
+LargeChart& Pluviogram()
+{
+    static LargeChart instance(LargePluviogramOptions(), "large_pluviogram_12000x5000.jpg");
     return instance;
 }
 
@@ -44,10 +50,28 @@ SyntheticChartOptions LargeBarogramOptions()
 
 const QString& LargeBarogramJpegPath()
 {
-    return Instance().JpegPath;
+    return Barogram().JpegPath;
 }
 
 const SyntheticChart& LargeBarogramTruth()
 {
-    return Instance().Truth;
+    return Barogram().Truth;
+}
+
+SyntheticChartOptions LargePluviogramOptions()
+{
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Pluviogram).ScaledTo(12000, 5000);
+    o.RainStartMm = 0.0;
+    o.RainTotalMm = 34.0;
+    return o;
+}
+
+const QString& LargePluviogramJpegPath()
+{
+    return Pluviogram().JpegPath;
+}
+
+const SyntheticChart& LargePluviogramTruth()
+{
+    return Pluviogram().Truth;
 }

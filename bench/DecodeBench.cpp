@@ -27,4 +27,20 @@ void BM_DecodeJpeg_12000x5000(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeJpeg_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// The same decode of the large pluviogram, the reference of its trace.
+void BM_DecodeJpeg_Pluviogram_12000x5000(benchmark::State& state)
+{
+    const QString& path = LargePluviogramJpegPath();
+    for (auto _ : state) {
+        QImageReader reader(path);
+        QImage image = reader.read();
+        if (image.isNull()) {
+            state.SkipWithError(qPrintable(reader.errorString()));
+            break;
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_DecodeJpeg_Pluviogram_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 } // namespace

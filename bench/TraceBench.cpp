@@ -8,6 +8,7 @@
 #include "shell/ChartState.h"
 #include "trace/FollowState.h"
 #include "trace/FollowX.h"
+#include "trace/FollowY.h"
 #include "trace/TraceHost.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -150,5 +152,117 @@ void BM_TraceFullWidth_12000x5000(benchmark::State& state)
     RadiusY = saved[3];
 }
 BENCHMARK(BM_TraceFullWidth_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A week of rain on the large chart: the column follower on the dry spells and light rain, the
+// row follower up the showers and down the three siphon drops, the total carried on over each.
+// Budget: at most half of BM_DecodeJpeg_Pluviogram_12000x5000 in the same run.
+void BM_TracePluviogram_12000x5000(benchmark::State& state)
+{
+    const QString& path = LargePluviogramJpegPath();
+    const SyntheticChart& truth = LargePluviogramTruth();
+
+    QScrollArea box;
+    box.resize(989, 336);
+    auto* view = new TImageView();
+    {
+        QImageReader reader(path);
+        QImage decoded = reader.read();
+        if (decoded.isNull()) {
+            state.SkipWithError(qPrintable(reader.errorString()));
+            return;
+        }
+        view->SetPicture(decoded.convertToFormat(QImage::Format_RGB32));
+    }
+    box.setWidget(view);
+    box.show();
+    QApplication::processEvents();
+
+    QTemporaryDir dir;
+    QFile dummy(dir.filePath(QStringLiteral("DummyFile.txt")));
+    if (!dir.isValid() || !dummy.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot write the diagnostic file");
+        return;
+    }
+
+    TChartState s;
+    s.SlantDX = 1000;
+    s.SlantDY = float(1000 * truth.Slant);
+    s.SlantX0 = float(truth.SlantX0);
+    s.ValueC0 = float(truth.ValueC0);
+    s.ValueCX = float(truth.ValueCX);
+    s.ValueCY = float(truth.ValueCY);
+    s.TimeC0 = float(truth.TimeC0);
+    s.TimeCX = float(truth.TimeCX);
+    s.TimeCY = float(truth.TimeCY);
+    s.MinutesPerPixel = 1 / truth.PixelsPerMinute;
+    s.LeftTime = truth.LeftTime;
+    s.StartTime = truth.LeftTime - 50 * OneMinute;
+    s.EndTime = truth.RightTime + 50 * OneMinute;
+    s.IntervalMinutes = 15;
+    const QPointF start = truth.TrueInkPoint(s.StartTime);
+    const int startX = int(std::lrint(start.x())), startY = int(std::lrint(start.y()));
+
+    int steps = 0;
+    for (auto _ : state) {
+        TFollowState f;
+        QString error;
+        if (!f.Log.Open(dir.filePath(QStringLiteral("Distances.csv")), error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        dummy.resize(0);
+        BenchTraceHost host(*view, dummy);
+        s.StartX = startX;
+        s.EndX = view->Picture().Width() - 1;
+        s.SearchY = startY;
+        s.NextTime = s.StartTime + s.IntervalMinutes * OneMinute;
+        s.DataCount = 1;
+        s.DataPoints.assign(1, TPoint{startX, startY});
+        s.DataTimes.assign(1, s.StartTime);
+        s.DataValues.assign(1, 0.0f);
+        s.SiphonOffset = 0;
+        s.FirstPass = true;
+        s.FollowMode = 1;
+        s.ScanCancel = false;
+        f.TraceColor = RGBToColor(0, 0, 255);
+        f.BackColor = truth.Options.PaperColor;
+        f.GridColor = truth.Options.GridColor;
+        f.MarkColor = RGBToColor(255, 0, 0);
+        f.ChartType = 3;
+        f.Pluviogram = true;
+        f.NamedLineColor = true;
+        f.X = startX;
+        f.Direction = -1;
+        int calls = 0;
+        while (!f.Done) {
+            s.TrailCount = 0;
+            if (s.FollowMode == 0)
+                FollowY(f, s, host);
+            else
+                FollowX(f, s, host);
+            ++calls;
+        }
+        f.Log.Close();
+        if (!host.finished || s.SiphonOffset != 30.0f) {
+            const TPoint last = s.DataPoints.back();
+            const std::string why = "the trace ended at " + std::to_string(last.X) + "," + std::to_string(last.Y) +
+                                    " of " + std::to_string(s.EndX) + (host.lost ? " (lost)" : "") + " after " +
+                                    std::to_string(calls) + " calls, " + std::to_string(s.SiphonOffset) +
+                                    " mm carried";
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        steps = calls;
+        benchmark::DoNotOptimize(s.DataCount);
+    }
+    // How well the large chart was read: the worst sample against the rain drawn.
+    double worst = 0;
+    for (int i = 1; i < s.DataCount; ++i)
+        worst = std::max(worst, std::fabs(s.DataValues[size_t(i)] - truth.TrueRainAt(s.DataTimes[size_t(i)])));
+    state.counters["worst_error_mm"] = worst;
+    state.counters["follower_calls"] = steps;
+    state.counters["samples"] = s.DataCount;
+}
+BENCHMARK(BM_TracePluviogram_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

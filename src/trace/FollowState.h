@@ -33,6 +33,9 @@ struct TFollowState {
     int PatternX = -10;
     /// Row step of the row follower: -1 up, +1 down.
     int Direction = -1;
+    /// Column at which a climb last outran the column window; never again at or before it, so
+    /// that a hand-back to an earlier column cannot go round for ever.
+    int OutrunX = -1;
     /// The step point's height with the chart's tilt taken out.
     double TiltedY = 0;
     bool Done = false;

@@ -80,10 +80,16 @@ TrailOutcome DrawAndTrail(TFollowState& f, TChartState& s, TraceHost& host, int 
     const bool byColumns = s.FollowMode == 1;
     const int spread = byColumns ? s.TrailY[20] - s.TrailY[1] : s.TrailX[20] - s.TrailX[1];
     if ((byColumns ? f.Pluviogram : true) && std::abs(spread) > 20) {
-        for (size_t i = 1; i <= 20; ++i) f.Log.TrailPoint(s.TrailX[i], s.TrailY[i], byColumns ? 'H' : 'V');
-        s.FollowMode = byColumns ? 0 : 1;
-        s.TrailCount = 0;
-        if (!byColumns) f.X = f.BestX + 1;
+        if (byColumns) {
+            // Rows are followed the way the line went, whatever way the last rows went: after a
+            // siphon that was down, and a climb followed downwards runs back into the past.
+            HandToRowFollower(f, s, spread < 0 ? -1 : 1);
+        } else {
+            for (size_t i = 1; i <= 20; ++i) f.Log.TrailPoint(s.TrailX[i], s.TrailY[i], 'V');
+            s.FollowMode = 1;
+            s.TrailCount = 0;
+            f.X = f.BestX + 1;
+        }
         return TrailOutcome::HandOver;
     }
     for (size_t i = 1; i < 20; ++i) {
@@ -93,6 +99,14 @@ TrailOutcome DrawAndTrail(TFollowState& f, TChartState& s, TraceHost& host, int 
     s.TrailX[20] = trailX;
     s.TrailY[20] = trailY;
     return TrailOutcome::Kept;
+}
+
+void HandToRowFollower(TFollowState& f, TChartState& s, int direction)
+{
+    for (size_t i = 1; i <= size_t(s.TrailCount); ++i) f.Log.TrailPoint(s.TrailX[i], s.TrailY[i], 'H');
+    s.FollowMode = 0;
+    s.TrailCount = 0;
+    f.Direction = direction;
 }
 
 void TimeRecordAndYield(TFollowState& f, TChartState& s, TraceHost& host)

@@ -34,6 +34,10 @@ enum class TrailOutcome { Kept, HandOver };
 /// is decided here when it comes.
 TrailOutcome DrawAndTrail(TFollowState& f, TChartState& s, TraceHost& host, int trailX, int trailY);
 
+/// Hands the trace to the row follower, moving `direction` (-1 up, +1 down) from the row in
+/// SearchY: the trail so far to the log, the trail emptied.
+void HandToRowFollower(TFollowState& f, TChartState& s, int direction);
+
 /// The end of a step: the pointer row, the point's time and sample, the end of the log line,
 /// one turn of the event loop.
 void TimeRecordAndYield(TFollowState& f, TChartState& s, TraceHost& host);

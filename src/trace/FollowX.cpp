@@ -51,6 +51,9 @@ bool ColumnSiphonSearch(TFollowState& f, TChartState& s, TraceHost& host)
 
 void FollowX(TFollowState& f, TChartState& s, TraceHost& host)
 {
+    // Whether the last column's line reached its window's top row; unknown (so taken as yes) at
+    // the first column of a call.
+    bool atTopBefore = true;
     while (f.X <= s.EndX && !f.Done) {
         if (!StepHead(f, s, host, f.X)) return;
         f.ResetStep();
@@ -76,6 +79,13 @@ void FollowX(TFollowState& f, TChartState& s, TraceHost& host)
         }
         f.Log.StepSummary(f.BestX, f.BestY, f.MinDist, f.FirstSeq, f.SecondSeq);
 
+        // A shower can steepen within a few columns, long before the trail shows the rise: line
+        // pixels newly reaching the window's top row say the line leaves the window upwards
+        // faster than the window can follow. Not where they reached it a column before: the foot
+        // of a siphon drop, where the row follower hands back, has the drop standing above it.
+        const bool atTop = f.Pluviogram && f.FirstLine == top;
+        const bool outrunsWindow = atTop && !atTopBefore && f.X > f.OutrunX;
+        atTopBefore = atTop;
         if (f.Pluviogram) {
             if (HasGapPattern(f.SecondSeq)) f.PatternX = f.X;
             if (!HasLine(f)) {
@@ -104,6 +114,11 @@ void FollowX(TFollowState& f, TChartState& s, TraceHost& host)
         }
 
         if (DrawAndTrail(f, s, host, f.X, f.BestY) == TrailOutcome::HandOver) return;
+        if (outrunsWindow) {
+            f.OutrunX = f.X;
+            HandToRowFollower(f, s, -1);
+            return;
+        }
         TimeRecordAndYield(f, s, host);
         ++f.X;
     }

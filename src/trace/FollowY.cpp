@@ -75,13 +75,16 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
         if (f.Pluviogram) {
             if (HasGapPattern(f.FirstSeq)) f.PatternX = f.X;
             if (!HasLine(f)) {
+                const auto handBack = [&] {
+                    // The line has run out sideways: back to stepping by columns.
+                    s.FollowMode = 1;
+                    s.TrailCount = 0;
+                    f.X = f.BestX = goodX;
+                    f.Y = f.BestY = goodY;
+                };
                 if (f.Direction != -1) {
                     if (runCount > 2) {
-                        // The line has run out sideways: back to stepping by columns.
-                        s.FollowMode = 1;
-                        s.TrailCount = 0;
-                        f.X = f.BestX = goodX;
-                        f.Y = f.BestY = goodY;
+                        handBack();
                         return;
                     }
                     f.Direction = -1;
@@ -91,6 +94,12 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
                     continue;
                 }
                 if (StepPointValue(s, f.BestX, f.BestY) > kSiphonLevel && RowSiphonSearch(f, s, host)) return;
+                // A shower that stops short of a siphon leaves its climb as a level line: the top
+                // of the climb runs out sideways just as the foot of a drop does.
+                if (runCount > 2) {
+                    handBack();
+                    return;
+                }
             }
         }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -387,3 +388,120 @@ TEST_F(FollowYTest, BreakInALowLineIsSteppedOverInASampledColourAndLostInANamedO
 }
 
 } // namespace
+
+namespace {
+
+// A line that runs level on row 100 (7.5 mm) from column 30, then climbs `Climb` rows a
+// column from column 36 to the top of the raster, every column of the climb inked from where
+// the line enters it to where it leaves.
+QImage LevelThenClimb(int climb)
+{
+    QImage img = Paper(70, 200);
+    for (int x = 30; x <= 35; ++x) Put(img, x, 100, kInk);
+    for (int x = 36, y = 100; x < 70 && y >= 0; ++x, y -= climb) Column(img, x, std::max(0, y - climb), y);
+    return img;
+}
+
+bool IsInk(const QImage& img, TPoint p) { return img.valid(p.X, p.Y) && img.pixel(p.X, p.Y) == ColorToQRgb(kInk); }
+
+} // namespace
+
+TEST_F(FollowYTest, ClimbOutrunningTheColumnWindowGoesOnByRowsUpwards)
+{
+    // A shower steepens within a column or two: long before a trail of 20 shows the rise, the
+    // line leaves the 21-row window through its top.
+    const struct {
+        int Climb;
+        int ChartType;
+        int HandOverX; // -1: none
+    } cases[] = {{12, 3, 36}, {25, 3, 36}, {5, 3, 51}, {12, 0, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "climb " << c.Climb << ", chart type " << c.ChartType);
+        const QImage img = LevelThenClimb(c.Climb);
+        s.TimeC0 = 0;
+        s.TimeCX = 15; // a column a quarter of an hour: every step is a sample
+        s.TimeCY = 0;
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, 30, 100, +1, 1, c.ChartType); // moving down last, as after a siphon
+        FollowX(f, s, host);
+        if (c.HandOverX < 0) {
+            // Not a pluviogram: the climb is lost by columns.
+            EXPECT_EQ(s.FollowMode, 1);
+            EXPECT_EQ(host.Lost, 1);
+            continue;
+        }
+        // A climb the window can hold goes over when the trail is full (the first 20 columns);
+        // one it cannot, at its first column. Upwards either way, whatever way the rows went last.
+        ASSERT_FALSE(f.Done);
+        EXPECT_EQ(s.FollowMode, 0);
+        EXPECT_EQ(f.Direction, -1);
+        EXPECT_EQ(f.X, c.HandOverX);
+        EXPECT_EQ(s.TrailCount, 0);
+
+        RunTrace(f, host);
+        // Up the climb to the top of the raster, every sample on the ink.
+        EXPECT_EQ(host.Lost, 1);
+        EXPECT_EQ(host.Finished, 0);
+        ASSERT_GE(s.DataCount, 8);
+        EXPECT_LT(s.DataPoints.back().Y, c.Climb + 2);
+        for (int i = 1; i < s.DataCount; ++i) EXPECT_TRUE(IsInk(img, s.DataPoints[size_t(i)])) << i;
+    }
+}
+
+TEST_F(FollowYTest, FootOfADropIsNoClimbForTheColumnFollower)
+{
+    // Handed back at the foot of a siphon drop, the column follower has the drop standing over
+    // its first columns: the line goes on level, it does not climb.
+    QImage img = Paper(70, 200);
+    for (int x = 30; x <= 31; ++x) Column(img, x, 40, 100);
+    for (int x = 30; x < 70; ++x) Put(img, x, 100, kInk);
+    s.TimeCX = 15;
+    s.TimeCY = 0;
+    FakeTraceHost host(img);
+    TFollowState f;
+    Start(f, img, 30, 100, +1, 1);
+    RunTrace(f, host);
+    EXPECT_EQ(host.Finished, 1);
+    EXPECT_EQ(s.FollowMode, 1);
+    EXPECT_FLOAT_EQ(s.SiphonOffset, 0.0f);
+    EXPECT_EQ(s.DataPoints.back(), (TPoint{69, 100}));
+}
+
+TEST_F(FollowYTest, RowFollowerClimbingHandsBackWhereTheShowerLevelsOff)
+{
+    // Going up a climb that ends in a level line: a row of several line pixels, then an empty
+    // row above it. Below the siphon level, or above it with no pen 100 rows lower, the line has
+    // run out sideways; a line that simply stops is lost as before.
+    const struct {
+        int LevelRow;
+        int LevelTo; // last column of the level line; 20: none
+        bool HandsBack;
+    } cases[] = {{100, 60, true}, {84, 60, true}, {100, 20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "level on row " << c.LevelRow << " to column " << c.LevelTo);
+        QImage img = Paper(61, 260);
+        Column(img, 20, c.LevelRow, 150);
+        for (int x = 20; x <= c.LevelTo; ++x) Put(img, x, c.LevelRow, kInk);
+        s.TimeCX = 15;
+        s.TimeCY = 0;
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, 20, 140, -1);
+        FollowY(f, s, host);
+        if (!c.HandsBack) {
+            EXPECT_EQ(host.Lost, 1);
+            EXPECT_EQ(s.FollowMode, 0);
+            continue;
+        }
+        ASSERT_FALSE(f.Done);
+        EXPECT_EQ(s.FollowMode, 1);
+        EXPECT_EQ(f.X, 20);
+        EXPECT_EQ(f.Y, c.LevelRow);
+        EXPECT_FLOAT_EQ(s.SiphonOffset, 0.0f);
+        // The column follower takes the level line to the edge.
+        RunTrace(f, host);
+        EXPECT_EQ(host.Finished, 1);
+        EXPECT_EQ(s.DataPoints.back(), (TPoint{60, c.LevelRow}));
+    }
+}

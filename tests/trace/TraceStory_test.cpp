@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -197,6 +198,15 @@ TEST_F(PluviogramStoryTest, DISABLED_WeeklyChartWithThreeSiphonsIsTracedToItsEnd
     ClickImage(*form, click.x(), click.y());
 
     const TChartState& s = S();
+    if (const char* dbg = std::getenv("TW_DEBUG_DIR")) {
+        QFile::copy(Path(QStringLiteral("Distances.csv")), QString(dbg) + "/Distances.csv");
+        form->Image1->Picture().Image().save(QString(dbg) + "/traced.png");
+        chart.Image.save(QString(dbg) + "/chart.png");
+        std::cout << SyntheticChartTruthText(chart).toStdString() << "\n";
+        for (int i = 0; i < s.DataCount; ++i)
+            std::cout << i << " " << s.DataPoints[size_t(i)].X << "," << s.DataPoints[size_t(i)].Y << " "
+                      << s.DataValues[size_t(i)] << " truth " << chart.TrueRainAt(s.DataTimes[size_t(i)]) << "\n";
+    }
     EXPECT_TRUE(s.TimeReadout) << "the trace stopped at sample " << s.DataCount;
     ASSERT_GE(s.DataCount, 2);
     EXPECT_GT(s.DataTimes.back(), s.EndTime);
