@@ -7,6 +7,31 @@
 namespace {
 
 constexpr int kHalfWindow = 10;
+constexpr int kWindow = 2 * kHalfWindow + 1;
+
+/// The classes of one row of the window (or of a search row), left to right.
+struct RowClasses {
+    int From = 0;
+    char Class[kWindow] = {};
+    float DLine[kWindow] = {};
+};
+
+/// First and last x of each separate run of line pixels in the row.
+struct LineRun {
+    int First = 0, Last = 0;
+};
+int LineRuns(const RowClasses& row, LineRun (&runs)[kWindow])
+{
+    int n = 0;
+    for (int i = 0; i < kWindow; ++i) {
+        if (row.Class[i] != kLineClass) continue;
+        if (n > 0 && runs[n - 1].Last == row.From + i - 1)
+            runs[n - 1].Last = row.From + i;
+        else
+            runs[n++] = LineRun{row.From + i, row.From + i};
+    }
+    return n;
+}
 
 /// Looks 100 rows below the row where the pen vanished near the top of the scale. Found, the
 /// next call goes on downwards from there with the total carried on by 10.
@@ -17,21 +42,52 @@ bool RowSiphonSearch(TFollowState& f, TChartState& s, TraceHost& host)
     f.SecondSeq.clear();
     const int row = f.Y + kSiphonDrop;
     const TraceRaster raster = TraceRaster::Of(host.Display().Image());
+    RowClasses classes;
+    classes.From = f.BestX - kHalfWindow;
     for (int i = f.BestX - kHalfWindow; i <= f.BestX + kHalfWindow; ++i) {
         f.Pixel = raster.Pixel(i, row);
         f.DLine = ColorDistance(f.Pixel, f.TraceColor);
         const char cls = ClassifyPixel(f, i, s.SearchX);
+        classes.Class[i - classes.From] = cls;
         f.Log.SearchRow(i, row, f.DLine, f.DBack, f.DGrid, 'V', cls);
     }
     if (!HasLine(f)) return false;
 
+    // Under a steep climb the search row crosses the climb as well as the drop. The drop is the
+    // later stroke, the one on the right: go down the middle of that one.
+    LineRun runs[kWindow];
+    const LineRun drop = runs[LineRuns(classes, runs) - 1];
     f.Direction = 1;
     f.Y = f.BestY + kSiphonDrop;
-    f.X = (f.FirstLine + f.LastLine) / 2;
+    f.X = (drop.First + drop.Last) / 2;
     s.SearchY = f.Y;
     s.SearchX = f.X - kHalfWindow;
     s.SiphonOffset = s.SiphonOffset + 10.0f;
     return true;
+}
+
+/// Near the top of a steep climb the row also crosses the siphon drop that starts there: two
+/// strokes in one window. The step keeps to the one nearest the window's centre, the stroke it
+/// came up on, rather than taking the other's ink or the middle between them.
+/// Turned upwards at the foot of a drop, the pen's way on is the climb that leaves the foot,
+/// the later stroke, on the right of the drop it came down.
+void KeepToOneStroke(TFollowState& f, const RowClasses& row, int centre, bool upFromFoot)
+{
+    LineRun runs[kWindow];
+    const int n = LineRuns(row, runs);
+    if (n < 2) return;
+    auto gap = [centre](const LineRun& r) { return centre < r.First ? r.First - centre : centre > r.Last ? centre - r.Last : 0; };
+    LineRun keep = upFromFoot ? runs[n - 1] : runs[0];
+    for (int i = 1; i < n && !upFromFoot; ++i)
+        if (gap(runs[i]) < gap(keep)) keep = runs[i];
+    f.FirstLine = keep.First;
+    f.LastLine = keep.Last;
+    f.MinDist = 1e10f;
+    for (int x = keep.First; x <= keep.Last; ++x)
+        if (row.DLine[x - row.From] < f.MinDist) {
+            f.MinDist = row.DLine[x - row.From];
+            f.BestX = x;
+        }
 }
 
 } // namespace
@@ -40,6 +96,7 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
 {
     // The most recent row of this call with more than one line pixel.
     int runCount = 0, goodX = 0, goodY = 0;
+    bool upFromFoot = false;
     f.Y = s.SearchY;
     while (!f.Done) {
         if (!StepHead(f, s, host, f.X)) return;
@@ -48,6 +105,8 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
         // The raster may have been replaced while the event loop ran: read it afresh.
         const TraceRaster raster = TraceRaster::Of(host.Display().Image());
         const int from = s.SearchX - kHalfWindow, to = s.SearchX + kHalfWindow;
+        RowClasses classes;
+        classes.From = from;
         for (f.X = from; f.X <= to; ++f.X) {
             // One column past the right edge still reads (as black); further is lost.
             if (f.Y < 0 || f.Y > raster.Height - 1 || f.X > raster.Width) {
@@ -57,6 +116,8 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
             f.Pixel = raster.Pixel(f.X, f.Y);
             f.DLine = ColorDistance(f.Pixel, f.TraceColor);
             const char cls = ClassifyPixel(f, f.X, s.SearchX);
+            classes.Class[f.X - from] = cls;
+            classes.DLine[f.X - from] = f.DLine;
             if (f.CountL > 1) {
                 runCount = f.CountL;
                 goodX = f.BestX;
@@ -70,6 +131,7 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
                 s.SearchX = f.BestX;
             }
         }
+        if (f.Pluviogram) KeepToOneStroke(f, classes, from + kHalfWindow, upFromFoot);
         f.Log.RowStepSummary(f.BestX, f.BestY, f.MinDist, f.FirstSeq, f.SecondSeq);
 
         if (f.Pluviogram) {
@@ -88,6 +150,7 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
                         return;
                     }
                     f.Direction = -1;
+                    upFromFoot = true;
                     f.Y = f.BestY - 2;
                     f.X = f.BestX;
                     s.SearchX = f.BestX;

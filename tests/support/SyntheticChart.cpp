@@ -298,7 +298,7 @@ void MakeTrace(SyntheticChart& c, SplitMix& rng)
         for (int i = 0; i < events; ++i) {
             SyntheticRainEvent e;
             // One short downpour among slower rain, so the pen climbs steeply somewhere.
-            e.DurationMinutes = i == 0 ? rng.Uniform(30.0, 60.0) : rng.Uniform(120.0, 600.0);
+            e.DurationMinutes = i == 0 && o.Downpour ? rng.Uniform(30.0, 60.0) : rng.Uniform(o.RainMinutesFrom, o.RainMinutesTo);
             e.DurationMinutes = std::min(e.DurationMinutes, room / events);
             const double slot = room / events;
             e.StartMinute = first + slot * i + rng.Uniform(0.0, std::max(0.0, slot - e.DurationMinutes));

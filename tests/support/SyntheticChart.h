@@ -71,6 +71,10 @@ struct SyntheticChartOptions {
     /// (1..4 mm and 22..29 mm).
     double RainStartMm = -1;
     double RainTotalMm = -1;
+    /// Pluviograms: the first of the five rain events a short downpour (30..60 minutes), the
+    /// others lasting RainMinutesFrom..RainMinutesTo (each at most a fifth of the week).
+    bool Downpour = true;
+    double RainMinutesFrom = 120, RainMinutesTo = 600;
 
     TDateTime RightTime() const { return LeftTime + SpanMinutes / 1440.0; }
 

@@ -505,3 +505,67 @@ TEST_F(FollowYTest, RowFollowerClimbingHandsBackWhereTheShowerLevelsOff)
         EXPECT_EQ(s.DataPoints.back(), (TPoint{60, c.LevelRow}));
     }
 }
+
+TEST_F(FollowYTest, RowWithTwoStrokesKeepsToTheOneItCameOn)
+{
+    // Going up a climb with a drop standing beside it (darker ink, so nearer in colour), the
+    // step stays on the climb. Turned upwards at the foot of a drop, it takes the climb leaving
+    // the foot on the right, not the drop it came down.
+    const TColor paleInk = RGBToColor(60, 60, 60);
+    for (const bool foot : {false, true}) {
+        SCOPED_TRACE(foot ? "up from the foot of a drop" : "up a climb beside a drop");
+        QImage img = Paper(80, 200);
+        int lastX = 0;
+        if (!foot) {
+            for (int y = 10; y <= 150; ++y) Put(img, 20, y, paleInk);
+            Column(img, 26, 60, 80);
+            lastX = 20;
+        } else {
+            Column(img, 20, 0, 100);
+            for (int k = 1; 100 - 3 * k >= 0 && 20 + k < 80; ++k) Column(img, 20 + k, std::max(0, 100 - 3 * k - 2), 100 - 3 * k);
+            lastX = 53;
+        }
+        s.ValueC0 = 5; // below the siphon level everywhere
+        s.TimeCX = 15;
+        s.TimeCY = 0;
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, 20, foot ? 10 : 140, foot ? +1 : -1);
+        FollowY(f, s, host);
+        // Lost at the top of the line or of the raster; the traced line never drawn over the
+        // drop beside the climb, and up the climb from the foot to the top of the raster.
+        EXPECT_EQ(host.Lost, 1);
+        EXPECT_EQ(f.Direction, -1);
+        EXPECT_FLOAT_EQ(s.SiphonOffset, 0.0f);
+        const QRgb mark = ColorToQRgb(f.MarkColor);
+        int topY = img.height(), topX = -1, onTheDrop = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                if (host.Image().pixel(x, y) != mark) continue;
+                if (y < topY) topY = y, topX = x;
+                onTheDrop += !foot && x >= 23;
+            }
+        if (foot) {
+            EXPECT_EQ(topX, lastX);
+        }
+        EXPECT_EQ(onTheDrop, 0);
+    }
+}
+
+TEST_F(FollowYTest, SiphonSearchUnderASteepClimbGoesDownTheDrop)
+{
+    // 100 rows under the vanished pen the search row crosses the climb (x = 398, 399) as well as
+    // the drop (x = 404 ... 407): the drop is the later stroke, on the right.
+    QImage img = Paper(440, 300);
+    Column(img, 410, 85, 150);
+    for (int x : {398, 399, 404, 405, 406, 407}) Put(img, x, 184, kInk);
+    Column(img, 405, 185, 299);
+    FakeTraceHost host(img);
+    TFollowState f;
+    Start(f, img, 410, 120, -1);
+    FollowY(f, s, host);
+    ASSERT_FALSE(f.Done);
+    EXPECT_EQ(f.X, 405);
+    EXPECT_EQ(s.SearchX, 395);
+    EXPECT_FLOAT_EQ(s.SiphonOffset, 10.0f);
+}
