@@ -63,6 +63,10 @@ SyntheticChartOptions LargePluviogramOptions()
     SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Pluviogram).ScaledTo(12000, 5000);
     o.RainStartMm = 0.0;
     o.RainTotalMm = 34.0;
+    // The week of steady rain the window's story traces, at full size: a siphon every two days.
+    o.Downpour = false;
+    o.RainMinutesFrom = 1200;
+    o.RainMinutesTo = 2000;
     return o;
 }
 

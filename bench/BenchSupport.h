@@ -14,7 +14,7 @@ const QString& LargeBarogramJpegPath();
 /// The same chart's truth; its Image is left empty so that no benchmark pays for a resident copy.
 const SyntheticChart& LargeBarogramTruth();
 
-/// A 12,000 x 5,000 weekly pluviogram from 0 mm with 34 mm of rain: three siphon drops.
+/// A 12,000 x 5,000 weekly pluviogram from 0 mm with 34 mm of steady rain: three siphon drops.
 SyntheticChartOptions LargePluviogramOptions();
 const QString& LargePluviogramJpegPath();
 const SyntheticChart& LargePluviogramTruth();
