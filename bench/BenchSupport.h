@@ -13,3 +13,8 @@ const QString& LargeBarogramJpegPath();
 
 /// The same chart's truth; its Image is left empty so that no benchmark pays for a resident copy.
 const SyntheticChart& LargeBarogramTruth();
+
+/// The benchmark binary run with this flag and a JPEG path runs one working session on that
+/// chart in a fresh process and prints its peak resident memory (see BM_SessionPeak).
+inline constexpr const char* kSessionPeakChildFlag = "--session-peak-child";
+int RunSessionPeakChild(const QString& jpegPath);
