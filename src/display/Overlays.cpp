@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,7 +75,7 @@ void DrawPluvioTimeLine(Canvas& display, const TChartState& s, TDateTime t, doub
 
 // One 4 x 4 block of a quarter turn: source rows y..y+3, columns x..x+3 (starting at `in`).
 inline void TurnBlock4(const QRgb* in, size_t srcStride, QRgb* out, size_t dstStride, int x, int y, int w, int h,
-                       int angle, bool stream)
+                       int angle)
 {
 #if defined(__SSE2__)
     const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -91,18 +90,13 @@ inline void TurnBlock4(const QRgb* in, size_t srcStride, QRgb* out, size_t dstSt
     for (int i = 0; i < 4; ++i) {
         if (angle == 90) {
             // Row x + i of the turn holds the column bottom up, from column h - 4 - y on.
-            c[i] = _mm_shuffle_epi32(c[i], _MM_SHUFFLE(0, 1, 2, 3));
+            const __m128i reversed = _mm_shuffle_epi32(c[i], _MM_SHUFFLE(0, 1, 2, 3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x + i) * dstStride + size_t(h - 4 - y)), reversed);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(w - 1 - x - i) * dstStride + size_t(y)), c[i]);
         }
-        auto* o = reinterpret_cast<__m128i*>(angle == 90 ? out + size_t(x + i) * dstStride + size_t(h - 4 - y)
-                                                         : out + size_t(w - 1 - x - i) * dstStride + size_t(y));
-        // Past the cache: a turned chart never fits in it, and no line has to be read before it is written.
-        if (stream)
-            _mm_stream_si128(o, c[i]);
-        else
-            _mm_storeu_si128(o, c[i]);
     }
 #else
-    (void)stream;
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {
             const QRgb p = in[size_t(j) * srcStride + size_t(i)];
@@ -134,22 +128,18 @@ QImage TurnExactly(const QImage& src, int angle)
         }
         return dst;
     }
-    // Strips of 16 source columns, 64 rows at a time: each destination row is written in order,
-    // whole cache lines at a time, while the strip's source lines stay in cache; inside, 4 x 4
-    // blocks are turned in registers.
-    constexpr int kStripColumns = 16, kStripRows = 64;
+    // Tiles small enough that the source rows of one tile stay in cache while the
+    // destination rows are written; inside a tile, 4 x 4 blocks are turned in registers.
+    constexpr int kTile = 64;
     const int h4 = h & ~3, w4 = w & ~3;
-    // Aligned 16-byte stores need every destination row and block to start on 16 bytes.
-    const bool stream = h % 4 == 0 && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0 && dstStride % 4 == 0;
-    for (int x0 = 0; x0 < w; x0 += kStripColumns) {
-        const int x1 = std::min(w, x0 + kStripColumns);
-        for (int y0 = 0; y0 < h; y0 += kStripRows) {
-            const int y1 = std::min(h, y0 + kStripRows);
-            for (int x = x0; x < x1; x += 4) {
-                for (int y = y0; y < y1; y += 4) {
+    for (int y0 = 0; y0 < h; y0 += kTile) {
+        const int y1 = std::min(h, y0 + kTile);
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int x1 = std::min(w, x0 + kTile);
+            for (int y = y0; y < y1; y += 4) {
+                for (int x = x0; x < x1; x += 4) {
                     if (y + 4 <= h4 && x + 4 <= w4) {
-                        TurnBlock4(in + size_t(y) * srcStride + size_t(x), srcStride, out, dstStride, x, y, w, h, angle,
-                                   stream);
+                        TurnBlock4(in + size_t(y) * srcStride + size_t(x), srcStride, out, dstStride, x, y, w, h, angle);
                         continue;
                     }
                     for (int yy = y; yy < std::min(y + 4, y1); ++yy)
@@ -165,9 +155,6 @@ QImage TurnExactly(const QImage& src, int angle)
             }
         }
     }
-#if defined(__SSE2__)
-    if (stream) _mm_sfence();
-#endif
     return dst;
 }
 
