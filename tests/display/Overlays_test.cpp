@@ -312,7 +312,7 @@ TEST(RotateRaster, QuarterAndHalfTurnsMoveEveryPixelExactly)
     }
 }
 
-// Heights divisible by four take the streaming stores; the fast-memory raster is the large one.
+// Sides divisible by four turn in whole register blocks only; the large raster lies on fast memory.
 TEST(RotateRaster, QuarterTurnsOfEvenlyDivisibleSidesMoveEveryPixelExactly)
 {
     for (QSize size : {QSize(131, 68), QSize(128, 64), QSize(2051, 2048)}) {
