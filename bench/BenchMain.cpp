@@ -1,4 +1,5 @@
 // The one main of the benchmark binary: an offscreen application, as the program has one.
+#include "BenchSupport.h"
 #include "platform/ImageLimits.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
@@ -14,6 +16,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ConfigureImageAllocationLimit();
+    if (argc == 3 && std::strcmp(argv[1], kSessionPeakChildFlag) == 0)
+        return RunSessionPeakChild(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -18,3 +18,8 @@ const SyntheticChart& LargeBarogramTruth();
 SyntheticChartOptions LargePluviogramOptions();
 const QString& LargePluviogramJpegPath();
 const SyntheticChart& LargePluviogramTruth();
+
+/// The benchmark binary run with this flag and a JPEG path runs one working session on that
+/// chart in a fresh process and prints its peak resident memory (see BM_SessionPeak).
+inline constexpr const char* kSessionPeakChildFlag = "--session-peak-child";
+int RunSessionPeakChild(const QString& jpegPath);

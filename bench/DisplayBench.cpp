@@ -2,6 +2,7 @@
 #include "BenchSupport.h"
 #include "calibration/TimeArc.h"
 #include "display/Overlays.h"
+#include "platform/FastRaster.h"
 #include "platform/Widgets.h"
 
 #include <benchmark/benchmark.h>
@@ -122,43 +123,76 @@ void BM_RedisplayOneOverlay_12000x5000(benchmark::State& state)
 }
 BENCHMARK(BM_RedisplayOneOverlay_12000x5000)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// The first redisplay after loading or turning: the display gets its own raster.
+// The turned chart as RotateImage leaves it: the display and the bare copy share one raster.
+const QImage& TurnedBare()
+{
+    static const QImage turned = RotateRaster(Scene().Bare, 90);
+    return turned;
+}
+
+// Arg 0 of the next three: the memory of the raster released just before is reused, as when the
+// operator goes from chart to chart. Arg 1: that spare is handed back to the system first, so the
+// raster is fresh memory (huge pages where the system offers them).
+
+// The first redisplay after a load (range 1 = 0) or a turn (1): the display gets its own raster.
+// After a turn the overlays are those of the unturned chart, partly outside the turned raster.
 void BM_FirstRedisplay_12000x5000(benchmark::State& state)
 {
     DisplayScene& scene = Scene();
+    const bool fresh = state.range(0) == 1;
+    const QImage& bare = state.range(1) == 1 ? TurnedBare() : scene.Bare;
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<TImageView>();
-        view->SetPicture(scene.Bare);
+        view->SetPicture(bare);
+        if (fresh) ReleaseSpareRaster();
         state.ResumeTiming();
-        RedisplayOverlays(view->GetCanvas(), scene.Bare, scene.State, scene.Controls);
+        RedisplayOverlays(view->GetCanvas(), bare, scene.State, scene.Controls);
         benchmark::DoNotOptimize(view->Picture().Image().constBits());
         state.PauseTiming();
         view.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstRedisplay_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FirstRedisplay_12000x5000)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
-// A copy into a fresh raster, page faults included: what any turn into a new raster pays.
-void BM_FreshCopy_12000x5000(benchmark::State& state)
+// The reference for the turn: a plain copy into a new raster from the allocator the turn uses.
+void BM_FreshRaster_12000x5000(benchmark::State& state)
 {
     const QImage& bare = Scene().Bare;
+    const bool fresh = state.range(0) == 1;
     for (auto _ : state) {
-        QImage copy = bare.copy();
+        state.PauseTiming();
+        if (fresh) ReleaseSpareRaster();
+        state.ResumeTiming();
+        QImage copy = FastRasterCopy(bare);
         benchmark::DoNotOptimize(copy.constBits());
+        state.PauseTiming();
+        copy = QImage();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FreshCopy_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_FreshRaster_12000x5000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_QuarterTurn_12000x5000(benchmark::State& state)
 {
     const QImage& bare = Scene().Bare;
+    const bool fresh = state.range(0) == 1;
     for (auto _ : state) {
+        state.PauseTiming();
+        if (fresh) ReleaseSpareRaster();
+        state.ResumeTiming();
         QImage turned = RotateRaster(bare, 90);
         benchmark::DoNotOptimize(turned.constBits());
+        state.PauseTiming();
+        turned = QImage();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_QuarterTurn_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_QuarterTurn_12000x5000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

@@ -1,12 +1,17 @@
-// Loading a large scan into the window, against the bare decode of the same file.
+// Loading a large scan into the window, against the decoder's floor; the peak memory of a
+// working session.
 #include "BenchSupport.h"
+#include "platform/FastRaster.h"
 #include "shell/uVellum.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -14,12 +19,17 @@ namespace {
 
 class SilentDialogs : public DialogService {
 public:
+    QString Picture; // what the picture-open dialog answers
     int MessageDlg(const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrOK; }
-    std::optional<QString> OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> OpenFileName(const QString&, const QString&, const QString&) override
+    {
+        if (Picture.isEmpty()) return {};
+        return Picture;
+    }
     std::optional<QString> SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
 };
 
-// Kernel counters of this process, in MB: the high-water mark of resident memory can be reset.
+// A kernel counter of this process from /proc/self/status, in MB.
 double StatusMB(const char* key)
 {
     std::ifstream f("/proc/self/status");
@@ -29,19 +39,19 @@ double StatusMB(const char* key)
     return 0;
 }
 
-void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+constexpr double kRasterMB = 12000.0 * 5000.0 * 4.0 / (1024.0 * 1024.0);
 
-// Memory counters, in MB: peak_MB is the process's resident high-water mark during the load
-// (reset just before it, after the previous chart was released); added_MB is how much of it the
-// load itself added. Run this benchmark alone for peak_MB: other benchmarks keep their own rasters.
+// Arg 0: the next chart of a series, the previous chart's raster released just before (its
+// memory is reused). Arg 1: the first chart, nothing to reuse (fresh memory, huge pages where the
+// system offers them).
 void BM_LoadChartImage_12000x5000(benchmark::State& state)
 {
+    const bool fresh = state.range(0) == 1;
     const QString& path = LargeBarogramJpegPath();
     QTemporaryDir work;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(work.path());
     SilentDialogs dialogs;
-    double peak = 0, added = 0;
     {
         TForm1 form(&dialogs);
         form.OpenPictureDialog1.FileName = path;
@@ -50,25 +60,66 @@ void BM_LoadChartImage_12000x5000(benchmark::State& state)
             form.State.SourceImage = QImage();
             form.State.BareImage.SetSize(0, 0);
             form.Image1->SetPictureSize(948, 328);
-            ResetPeakResident();
-            const double before = StatusMB("VmRSS:");
+            if (fresh) ReleaseSpareRaster();
             state.ResumeTiming();
             if (!form.LoadChartImage()) {
                 state.SkipWithError("load failed");
                 break;
             }
             benchmark::DoNotOptimize(form.State.SourceImage.constBits());
-            const double high = StatusMB("VmHWM:");
-            peak = std::max(peak, high);
-            added = std::max(added, high - before);
         }
     }
     QDir::setCurrent(previous);
-    const double rasterMB = 12000.0 * 5000.0 * 4.0 / (1024.0 * 1024.0);
-    state.counters["peak_MB"] = peak;
-    state.counters["added_MB"] = added;
-    state.counters["budget_MB"] = 3 * rasterMB + 150;
 }
-BENCHMARK(BM_LoadChartImage_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_LoadChartImage_12000x5000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Peak memory of Load -> Re-Display -> Rotate Right -> Re-Display -> Load -> Load, measured in a
+// fresh child process (this one holds other benchmarks' rasters): peak_MB is the child's resident
+// high-water mark (VmHWM), all of it, start-up of Qt and the window included; base_MB its resident
+// memory before the first load. The budget is peak_MB <= 3 x raster_MB + 150.
+void BM_SessionPeak_12000x5000(benchmark::State& state)
+{
+    const QString& path = LargeBarogramJpegPath();
+    double peak = 0, base = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kSessionPeakChildFlag), path});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            state.SkipWithError("the session failed");
+            break;
+        }
+        double childPeak = 0, childBase = 0;
+        if (std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf", &childPeak, &childBase) != 2) {
+            state.SkipWithError("the session reported nothing");
+            break;
+        }
+        peak = std::max(peak, childPeak);
+        base = std::max(base, childBase);
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["base_MB"] = base;
+    state.counters["raster_MB"] = kRasterMB;
+    state.counters["budget_MB"] = 3 * kRasterMB + 150;
+}
+BENCHMARK(BM_SessionPeak_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
+
+int RunSessionPeakChild(const QString& jpegPath)
+{
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    SilentDialogs dialogs;
+    dialogs.Picture = jpegPath;
+    TForm1 form(&dialogs);
+    const double base = StatusMB("VmRSS:");
+    form.LoadImgBtnClick();
+    form.ReDisplayImageMIClick();
+    form.RotateRightMIClick();
+    form.ReDisplayImageMIClick();
+    form.LoadImgBtnClick();
+    form.LoadImgBtnClick();
+    if (form.State.SourceImage.width() != 12000 || form.State.RotationAngle != 0) return 1;
+    std::printf("%.1f %.1f\n", StatusMB("VmHWM:"), base);
+    return 0;
+}

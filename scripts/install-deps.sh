@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev libjpeg62-turbo-dev
   libeigen3-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
 )
 # Only for looking at the window without a display (README, screenshots).

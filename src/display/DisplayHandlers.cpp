@@ -214,10 +214,14 @@ void TForm1::RotateLeftMIClick()
 void TForm1::RotateImage(int angle)
 {
     if (State.SourceImage.isNull()) return;
+    // Both are replaced by the turn: released first, the turn is made while only the source is held.
+    Image1->Picture().Image() = QImage();
+    State.BareImage.Image() = QImage();
     Image1->SetPicture(RotateRaster(State.SourceImage, angle));
     if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->height());
     // The bare copy shares the turned raster until the first overlay is drawn.
     State.BareImage.Assign(Image1->Picture().Image());
+    bareOrigin_.Note(State.SourceImage, State.BareImage.Image(), angle);
     State.RotationAngle = angle;
 }
 

@@ -1,7 +1,9 @@
 #include "display/ImageDecode.h"
 
+#include "display/JpegDecode.h"
 #include "platform/ImageLimits.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -55,17 +57,52 @@ public:
 
 } // namespace
 
+QString CheckBeforeDecoding(const QString& path)
+{
+    if (QFileInfo(path).isDir()) return QStringLiteral("%1 is a folder, not an image file.").arg(path);
+    return CheckDecodedSize(path);
+}
+
 bool DecodeImageFile(const QString& path, QImage& out, QString& error)
 {
+    if (QString refusal = CheckBeforeDecoding(path); !refusal.isEmpty()) {
+        error = refusal;
+        return false;
+    }
+    return DecodeCheckedImageFile(path, out, error);
+}
+
+namespace {
+
+// Qt turns a JPEG by its EXIF orientation when its reader is set to; such a file stays with Qt
+// so that it looks as it always did.
+bool QtWouldTurn(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.autoTransform() && reader.transformation() != QImageIOHandler::TransformationNone;
+}
+
+} // namespace
+
+bool DecodeCheckedImageFile(const QString& path, QImage& out, QString& error)
+{
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
+            // Mapped, not read: the compressed file is looked at once.
+            const uchar* bytes = file.map(0, file.size());
+            const auto size = std::size_t(file.size());
+            if (bytes && LooksLikeJpeg(bytes, size) && !QtWouldTurn(path) && DecodeJpegFast(bytes, size, out))
+                return true;
+        }
+    }
+    return DecodeWithQtReader(path, out, error);
+}
+
+bool DecodeWithQtReader(const QString& path, QImage& out, QString& error)
+{
     const QFileInfo info(path);
-    if (info.isDir()) {
-        error = QStringLiteral("%1 is a folder, not an image file.").arg(path);
-        return false;
-    }
-    if (QString tooBig = CheckDecodedSize(path); !tooBig.isEmpty()) {
-        error = tooBig;
-        return false;
-    }
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     QImage img;

@@ -1,5 +1,6 @@
 // Loading a scanned chart and clearing the calibration grid.
 #include "display/ImageDecode.h"
+#include "display/RebuildableRasters.h"
 #include "shell/uVellum.h"
 
 #include <QAction>
@@ -34,8 +35,17 @@ bool TForm1::LoadChartImage()
     // screen, its name and the basic-data file named after it exactly as they were.
     const QString path = OpenPictureDialog1.FileName;
     QImage decoded;
-    QString error;
-    if (!DecodeImageFile(path, decoded, error)) {
+    QString error = CheckBeforeDecoding(path);
+    bool decodedOk = false;
+    if (error.isEmpty()) {
+        // The turned copy and the display are made again from the source if the decode fails:
+        // meanwhile the load holds no more than the old source and the new chart.
+        ReleasedRasters released;
+        released.Release(s.SourceImage, s.BareImage.Image(), Image1->Picture().Image(), bareOrigin_);
+        decodedOk = DecodeCheckedImageFile(path, decoded, error);
+        if (!decodedOk) released.Restore(s.SourceImage, s.BareImage.Image(), Image1->Picture().Image(), bareOrigin_);
+    }
+    if (!decodedOk) {
         OpenPictureDialog1.FileName = s.ImageFileName;
         Dialogs().MessageDlg(error, TMsgDlgType::mtError, mbOK);
         return false;
@@ -59,6 +69,7 @@ bool TForm1::LoadChartImage()
     // Pluviograms are chosen like the other charts; nothing else could ever reach them.
     ChartTypeRG->SetItemEnabled(3, true);
     s.BareImage.Assign(s.SourceImage);
+    bareOrigin_ = BareOrigin();
     return true;
 }
 

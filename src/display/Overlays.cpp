@@ -3,17 +3,18 @@
 #include "calibration/ChartMapping.h"
 #include "calibration/MinutesBetween.h"
 #include "calibration/TimeArc.h"
+#include "platform/FastRaster.h"
 
 #include <QPainter>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -26,23 +27,6 @@ bool RoundPixel(double v, int& out)
     if (!std::isfinite(v) || std::fabs(v) > kPixelLimit) return false;
     out = static_cast<int>(std::llrint(v)); // halves to even
     return true;
-}
-
-// A display-sized RGB32 raster on huge pages where the system offers them: a time line runs
-// down thousands of rows 48 KB apart, and with 4 KB pages every pixel of it costs a TLB miss.
-QImage LargeRaster(int w, int h)
-{
-    const size_t bytesPerLine = size_t(w) * 4;
-    const size_t bytes = bytesPerLine * size_t(h);
-    constexpr size_t kHuge = size_t(2) << 20;
-    if (bytes < 8 * kHuge) return QImage(w, h, QImage::Format_RGB32);
-    void* data = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
-    if (!data) return QImage(w, h, QImage::Format_RGB32);
-#ifdef MADV_HUGEPAGE
-    madvise(data, bytes, MADV_HUGEPAGE);
-#endif
-    return QImage(static_cast<uchar*>(data), w, h, qsizetype(bytesPerLine), QImage::Format_RGB32,
-                  [](void* p) { std::free(p); }, data);
 }
 
 void ReportAllDirty(Canvas& c)
@@ -89,13 +73,48 @@ void DrawPluvioTimeLine(Canvas& display, const TChartState& s, TDateTime t, doub
     display.LineTo(xs[1], ys[1]);
 }
 
+// One 4 x 4 block of a quarter turn: source rows y..y+3, columns x..x+3 (starting at `in`).
+inline void TurnBlock4(const QRgb* in, size_t srcStride, QRgb* out, size_t dstStride, int x, int y, int w, int h,
+                       int angle)
+{
+#if defined(__SSE2__)
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + srcStride));
+    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * srcStride));
+    const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * srcStride));
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+    // c[i]: column x + i of rows y..y+3.
+    __m128i c[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3),
+                    _mm_unpackhi_epi64(t2, t3)};
+    for (int i = 0; i < 4; ++i) {
+        if (angle == 90) {
+            // Row x + i of the turn holds the column bottom up, from column h - 4 - y on.
+            const __m128i reversed = _mm_shuffle_epi32(c[i], _MM_SHUFFLE(0, 1, 2, 3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x + i) * dstStride + size_t(h - 4 - y)), reversed);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(w - 1 - x - i) * dstStride + size_t(y)), c[i]);
+        }
+    }
+#else
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const QRgb p = in[size_t(j) * srcStride + size_t(i)];
+            if (angle == 90)
+                out[size_t(x + i) * dstStride + size_t(h - 1 - y - j)] = p;
+            else
+                out[size_t(w - 1 - x - i) * dstStride + size_t(y + j)] = p;
+        }
+#endif
+}
+
 // Exact quarter and half turns by tiles, so both rasters stay in cache while a block moves.
 QImage TurnExactly(const QImage& src, int angle)
 {
     const int w = src.width(), h = src.height();
-    if (angle == 0) return src.copy();
+    if (angle == 0) return FastRasterCopy(src);
     const bool quarter = angle == 90 || angle == 270;
-    QImage dst = LargeRaster(quarter ? h : w, quarter ? w : h);
+    QImage dst = NewFastRaster(quarter ? h : w, quarter ? w : h);
     if (dst.isNull()) return dst;
     const auto srcStride = size_t(src.bytesPerLine()) / 4;
     const auto dstStride = size_t(dst.bytesPerLine()) / 4;
@@ -110,22 +129,28 @@ QImage TurnExactly(const QImage& src, int angle)
         return dst;
     }
     // Tiles small enough that the source rows of one tile stay in cache while the
-    // destination rows are written in order.
+    // destination rows are written; inside a tile, 4 x 4 blocks are turned in registers.
     constexpr int kTile = 64;
+    const int h4 = h & ~3, w4 = w & ~3;
     for (int y0 = 0; y0 < h; y0 += kTile) {
         const int y1 = std::min(h, y0 + kTile);
         for (int x0 = 0; x0 < w; x0 += kTile) {
             const int x1 = std::min(w, x0 + kTile);
-            for (int x = x0; x < x1; ++x) {
-                const QRgb* col = in + size_t(x);
-                if (angle == 90) {
-                    // Clockwise: (x, y) -> (h - 1 - y, x).
-                    QRgb* o = out + size_t(x) * dstStride + size_t(h - 1);
-                    for (int y = y0; y < y1; ++y) *(o - y) = col[size_t(y) * srcStride];
-                } else {
-                    // Anticlockwise: (x, y) -> (y, w - 1 - x).
-                    QRgb* o = out + size_t(w - 1 - x) * dstStride;
-                    for (int y = y0; y < y1; ++y) o[y] = col[size_t(y) * srcStride];
+            for (int y = y0; y < y1; y += 4) {
+                for (int x = x0; x < x1; x += 4) {
+                    if (y + 4 <= h4 && x + 4 <= w4) {
+                        TurnBlock4(in + size_t(y) * srcStride + size_t(x), srcStride, out, dstStride, x, y, w, h, angle);
+                        continue;
+                    }
+                    for (int yy = y; yy < std::min(y + 4, y1); ++yy)
+                        for (int xx = x; xx < std::min(x + 4, x1); ++xx) {
+                            const QRgb p = in[size_t(yy) * srcStride + size_t(xx)];
+                            // Clockwise: (x, y) -> (h - 1 - y, x); anticlockwise: (x, y) -> (y, w - 1 - x).
+                            if (angle == 90)
+                                out[size_t(xx) * dstStride + size_t(h - 1 - yy)] = p;
+                            else
+                                out[size_t(w - 1 - xx) * dstStride + size_t(yy)] = p;
+                        }
                 }
             }
         }
@@ -146,7 +171,7 @@ void CopyBareImage(Canvas& display, const QImage& bare)
     const QImage src = bare.format() == QImage::Format_RGB32 ? bare : bare.convertToFormat(QImage::Format_RGB32);
     if (img->size() != src.size() || img->format() != QImage::Format_RGB32 || !img->isDetached()) {
         // A shared or wrongly sized display would be copied once more on its first write.
-        *img = LargeRaster(src.width(), src.height());
+        *img = NewFastRaster(src.width(), src.height());
         if (img->isNull()) return;
     }
     if (img->bytesPerLine() == src.bytesPerLine()) {

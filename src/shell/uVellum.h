@@ -1,6 +1,7 @@
 #pragma once
 // The main window: its controls, their bindings, start-up and shut-down. Handlers are
 // declared here and defined in the handler file of their subsystem.
+#include "display/RebuildableRasters.h"
 #include "platform/Dialogs.h"
 #include "platform/Widgets.h"
 #include "shell/ChartState.h"
@@ -292,4 +293,5 @@ private:
     bool startupFailed_ = false;
     bool activated_ = false;
     qint64 colorSampledOn_[3] = {-1, -1, -1}; // the image each colour sample was taken on
+    BareOrigin bareOrigin_; // which turn of the source the bare copy is, to make it again after a failed load
 };

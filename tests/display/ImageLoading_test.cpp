@@ -415,4 +415,53 @@ TEST_F(ImageLoadingTest, RefusedLoadKeepsTheArmedPick)
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), QStringLiteral("done!"));
 }
 
+// A failed load after a turn: the source, the turned bare copy and the display with what was
+// drawn on it are as they were, pixel for pixel, though the load let go of the rebuildable two
+// while it decoded. Twice in a row, small and large (fast-memory) rasters.
+TEST_F(ImageLoadingTest, FailedLoadAfterATurnLeavesSourceTurnAndDisplayAsTheyWere)
+{
+    QByteArray jpeg;
+    {
+        QFile f(WriteImage(TestPicture(300, 200), QStringLiteral("whole.jpg")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        jpeg = f.readAll();
+    }
+    const QString truncated = Path(QStringLiteral("truncated.jpg"));
+    WriteBytes(truncated, jpeg.left(jpeg.size() / 3));
+    const QString notes = Path(QStringLiteral("notes.jpg"));
+    WriteBytes(notes, QByteArray("Station notes, not a picture.\n"));
+
+    for (QSize size : {QSize(120, 90), QSize(2300, 1900)}) {
+        SCOPED_TRACE(size.width());
+        LoadImage(WriteImage(TestPicture(size.width(), size.height()), QStringLiteral("good.jpg")));
+        ASSERT_EQ(S().SourceImage.size(), size);
+        form->RotateRightMIClick();
+        // Drawn over the turned copy: a marker, a rubber band and a block the bare copy lacks.
+        form->DrawCrossMarker(40, 30);
+        form->DrawRubberBand(TPoint{5, 5}, TPoint{5, 5}, 80, 60);
+        form->Image1->GetCanvas().Brush.Color = clBlue;
+        form->Image1->GetCanvas().Rectangle(10, 50, 30, 70);
+        const QImage source = S().SourceImage.copy();
+        const QImage bare = S().BareImage.Image().copy();
+        const QImage display = form->Image1->Picture().Image().copy();
+        ASSERT_NE(bare, display);
+        ASSERT_NE(bare.size(), source.size());
+
+        for (const QString& bad : {truncated, notes, truncated}) {
+            SCOPED_TRACE(bad.toStdString());
+            dialogs->ExpectFile(bad).ExpectMessagePrefix(QStringLiteral("Cannot read the image"));
+            form->LoadImgBtnClick();
+            ASSERT_TRUE(dialogs->Done());
+            EXPECT_EQ(S().RotationAngle, 90);
+            EXPECT_EQ(S().SourceImage, source);
+            EXPECT_EQ(S().BareImage.Image(), bare);
+            EXPECT_EQ(form->Image1->Picture().Image(), display);
+            EXPECT_EQ(form->Image1->size(), display.size());
+        }
+        // The chart goes on as before: a redisplay starts from the turned copy.
+        form->Redisplay();
+        EXPECT_EQ(form->Image1->GetCanvas().Pixels(10, 60), QRgbToColor(bare.pixel(10, 60)));
+    }
+}
+
 } // namespace

@@ -312,6 +312,35 @@ TEST(RotateRaster, QuarterAndHalfTurnsMoveEveryPixelExactly)
     }
 }
 
+// Sides divisible by four turn in whole register blocks only; the large raster lies on fast memory.
+TEST(RotateRaster, QuarterTurnsOfEvenlyDivisibleSidesMoveEveryPixelExactly)
+{
+    for (QSize size : {QSize(131, 68), QSize(128, 64), QSize(2051, 2048)}) {
+        const int w = size.width(), h = size.height();
+        SCOPED_TRACE(w);
+        // Every pixel its own number, so that no misplaced pixel goes unseen.
+        QImage src(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(src.scanLine(y));
+            for (int x = 0; x < w; ++x) line[x] = 0xFF000000u | QRgb(y * w + x);
+        }
+        for (int angle : {90, 270}) {
+            SCOPED_TRACE(angle);
+            const QImage t = RotateRaster(src, angle);
+            ASSERT_EQ(t.size(), QSize(h, w));
+            int wrong = 0;
+            for (int y = 0; y < h; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    const QPoint p = angle == 90 ? QPoint(h - 1 - y, x) : QPoint(y, w - 1 - x);
+                    wrong += reinterpret_cast<const QRgb*>(t.constScanLine(p.y()))[p.x()] != line[x];
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST(RotateRaster, OtherAnglesFitASquareWithBlackCorners)
 {
     QImage src(60, 40, QImage::Format_RGB32);

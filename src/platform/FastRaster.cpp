@@ -1,0 +1,120 @@
+#include "platform/FastRaster.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// Below this a raster is an ordinary QImage: the calibration patches and swatches are tiny.
+constexpr std::size_t kFastMinBytes = 8 * kHugePage;
+
+struct Block {
+    void* Data = nullptr;
+    std::size_t Bytes = 0;
+};
+
+// One spare at most, and only while the live large rasters and it stay within three of its
+// size: a chart holds its source, a turned copy and the display, so keeping a spare never
+// raises the peak beyond what a chart needs anyway.
+std::mutex g_mutex;
+Block g_spare;
+std::size_t g_liveBytes = 0;
+
+void FreeBlock(const Block& b) { std::free(b.Data); }
+
+void ReleaseRaster(void* info)
+{
+    const Block block = *static_cast<Block*>(info);
+    delete static_cast<Block*>(info);
+    Block toFree = block;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_liveBytes -= block.Bytes;
+        if (!g_spare.Data && g_liveBytes <= 2 * block.Bytes) {
+            g_spare = block;
+            toFree = Block();
+        }
+    }
+    if (toFree.Data) FreeBlock(toFree);
+}
+
+void* TakeMemory(std::size_t bytes)
+{
+    Block stale;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_spare.Data && g_spare.Bytes == bytes) {
+            void* data = g_spare.Data;
+            g_spare = Block();
+            g_liveBytes += bytes;
+            return data;
+        }
+        // A spare of another size would only add to the peak.
+        stale = g_spare;
+        g_spare = Block();
+    }
+    if (stale.Data) FreeBlock(stale);
+    void* data = std::aligned_alloc(kHugePage, bytes);
+    if (!data) return nullptr;
+#ifdef MADV_HUGEPAGE
+    // Only advice: where huge pages are not offered the memory comes in ordinary pages.
+    madvise(data, bytes, MADV_HUGEPAGE);
+#endif
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_liveBytes += bytes;
+    return data;
+}
+
+} // namespace
+
+QImage NewFastRaster(int w, int h)
+{
+    if (w <= 0 || h <= 0) return QImage();
+    const std::size_t bytesPerLine = std::size_t(w) * 4;
+    const std::size_t bytes = bytesPerLine * std::size_t(h);
+    if (bytes < kFastMinBytes) return QImage(w, h, QImage::Format_RGB32);
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* data = TakeMemory(rounded);
+    if (!data) return QImage();
+    auto* block = new Block{data, rounded};
+    return QImage(static_cast<uchar*>(data), w, h, qsizetype(bytesPerLine), QImage::Format_RGB32, &ReleaseRaster,
+                  block);
+}
+
+QImage FastRasterCopy(const QImage& image)
+{
+    if (image.isNull()) return QImage();
+    const QImage src = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    QImage out = NewFastRaster(src.width(), src.height());
+    if (out.isNull()) return out;
+    const std::size_t rowBytes = std::size_t(src.width()) * 4;
+    if (std::size_t(src.bytesPerLine()) == rowBytes && std::size_t(out.bytesPerLine()) == rowBytes) {
+        std::memcpy(out.bits(), src.constBits(), rowBytes * std::size_t(src.height()));
+    } else {
+        for (int y = 0; y < src.height(); ++y) std::memcpy(out.scanLine(y), src.constScanLine(y), rowBytes);
+    }
+    return out;
+}
+
+std::size_t SpareRasterBytes()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_spare.Bytes;
+}
+
+void ReleaseSpareRaster()
+{
+    Block spare;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        spare = g_spare;
+        g_spare = Block();
+    }
+    if (spare.Data) FreeBlock(spare);
+}

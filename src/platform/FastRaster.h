@@ -1,0 +1,22 @@
+#pragma once
+// Large RGB32 rasters in memory that is cheap to fault in. A fresh 240 MB raster in 4 KB pages
+// takes tens of thousands of page faults before the first pixel is written; on huge pages it
+// takes a hundred, and a raster released a moment ago takes none.
+#include <QImage>
+
+#include <cstddef>
+
+/// A w x h RGB32 raster (contents undefined), lines packed (4 * w bytes). From a few MB up it
+/// lies on 2 MB aligned memory advised for huge pages (plain pages where the system offers
+/// none), or on the spare kept from the last large raster released when that is the same size.
+/// Null when the memory cannot be had.
+QImage NewFastRaster(int w, int h);
+
+/// `image` as an RGB32 raster of its own from NewFastRaster: one plain copy.
+QImage FastRasterCopy(const QImage& image);
+
+/// Bytes of the spare raster kept for the next request of its size (0 when none).
+std::size_t SpareRasterBytes();
+
+/// Returns the spare raster's memory to the system.
+void ReleaseSpareRaster();
