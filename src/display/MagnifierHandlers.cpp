@@ -15,16 +15,18 @@ constexpr int kMagnifierKeepAway = 24;
 void TForm1::MagnifierMIClick()
 {
     MagnifierMI->setChecked(!MagnifierMI->isChecked());
-    UpdateMagnifier();
+    UpdateMagnifier(true);
 }
 
-void TForm1::UpdateMagnifier()
+void TForm1::UpdateMagnifier(bool mayShow)
 {
     const bool wanted = MagnifierMI->isChecked() && State.ImageLoaded && pointerOnImage_ && MagnifierWanted(State);
     if (!wanted) {
         if (!Magnifier->isHidden()) Magnifier->hide();
         return;
     }
+    // A scroll or a click keeps it up to date but does not bring it up over a resting pointer.
+    if (Magnifier->isHidden() && !mayShow) return;
     QWidget* area = ScrollBox1->viewport();
     // The pixel under the pointer now, as a press there would record it: the image may have
     // scrolled under a resting pointer since the last move.

@@ -25,7 +25,7 @@ void TForm1::Image1MouseMove(int x, int y)
     // The magnifier shows the display as this move leaves it, rubber bands included, however it ends.
     const struct FollowPointer {
         TForm1& form;
-        ~FollowPointer() { form.UpdateMagnifier(); }
+        ~FollowPointer() { form.UpdateMagnifier(true); }
     } followPointer{*this};
     const int serial = ++mouseMoveSerial_;
     QApplication::processEvents();

@@ -209,8 +209,9 @@ public:
     TMagnifierView* Magnifier; // the pixels around the pointer, enlarged, while a pick is armed
     QAction* MagnifierMI; // "Magnifier" in the View menu, checked: shown during picks
     void MagnifierMIClick();
-    /// Shows the magnifier for the pixel under the pointer when it is wanted, hides it otherwise.
-    void UpdateMagnifier();
+    /// Shows the pixel under the pointer in the magnifier while it is wanted, hides it otherwise.
+    /// Only a pointer move or the menu (`mayShow`) brings it up.
+    void UpdateMagnifier(bool mayShow = false);
     void MagnifierPointerAt(int x, int y); // the pointer is over raster pixel (x, y)
     void MagnifierPointerLeft(); // the pointer has left the image
 

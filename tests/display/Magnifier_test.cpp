@@ -181,6 +181,16 @@ TEST_F(MagnifierTest, WheelScrollUnderARestingPointerMovesTheCrosshairPixel)
         QApplication::sendEvent(form->Image1, &e);
     }
     EXPECT_EQ(QPoint(S().GridLeftX[0], S().GridLeftY[0]), shown);
+    EXPECT_FALSE(Mag().isVisible());
+
+    // Armed again with the pointer at rest: a scroll does not bring it up over the image, the
+    // next move does.
+    ArmLeftPick();
+    QApplication::sendEvent(Area(), &wheel);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Mag().isVisible());
+    MoveTo(form->Image1->mapFrom(Area(), pointer + QPoint(4, 0)));
+    EXPECT_TRUE(Mag().isVisible());
 }
 
 // The other placing clicks: the grid colour is the crosshair pixel's colour, the first hand
