@@ -62,6 +62,8 @@ void TForm1::Image1Click()
     case ClickCase::EditPoint: EditPointClick(); break;
     case ClickCase::StartTrace: StartTrace(); break;
     }
+    // The click may have ended the pick, scrolled the image or drawn where the pointer rests.
+    UpdateMagnifier();
 }
 
 void TForm1::SampleColorClick(int x, int y)

@@ -21,6 +21,12 @@ void TForm1::Image1MouseMove(int x, int y)
     if (!s.ImageLoaded) return;
     s.MouseX = x;
     s.MouseY = y;
+    MagnifierPointerAt(x, y);
+    // The magnifier shows the display as this move leaves it, rubber bands included, however it ends.
+    const struct FollowPointer {
+        TForm1& form;
+        ~FollowPointer() { form.UpdateMagnifier(true); }
+    } followPointer{*this};
     const int serial = ++mouseMoveSerial_;
     QApplication::processEvents();
     // A later move handled inside processEvents has drawn and shown everything for a newer

@@ -1,6 +1,7 @@
 #include "shell/uVellum.h"
 
 #include "display/uTimeInterval.h"
+#include "platform/MagnifierView.h"
 #include "platform/TColor.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -153,6 +155,10 @@ TForm1::~TForm1()
 {
     // An editor closing while the window is torn down must not reach the state.
     StringGrid1->OnEditingDone = nullptr;
+    // Nor may the magnifier be asked to follow a pointer or a scroll of a window half gone.
+    Image1->OnMouseLeave = nullptr;
+    ScrollBox1->horizontalScrollBar()->disconnect(this);
+    ScrollBox1->verticalScrollBar()->disconnect(this);
     FormDestroy();
 }
 
@@ -193,6 +199,10 @@ void TForm1::BuildMenu()
     ShowSpreadsheetOutputMI =
         MakeAction(ViewMI, "ShowSpreadsheetOutputMI", QStringLiteral("Show Spreadsheet Output"), false);
     ViewMI->addSeparator();
+    MagnifierMI = MakeAction(ViewMI, "MagnifierMI", QStringLiteral("Magnifier"));
+    // On from the start: it only shows while a pick awaits its click, away from the pointer.
+    MagnifierMI->setCheckable(true);
+    MagnifierMI->setChecked(true);
 
     // Check marks are switched by the handlers, not by Qt on a click.
     for (QAction* a : {ShowHandTraceMI, ShowControlPointsMI, ShowDataPointsMI, GridOverlayVisibleMI}) {
@@ -393,6 +403,9 @@ void TForm1::BuildLayout()
     // whole client scrolls, so every control stays reachable on a small screen.
     new TGrowLayout(client, kClientSize, ScrollBox1, kImageAreaMinHeight);
     AddScrollKeys(ScrollBox1);
+    // Over the image area, 8x: 21 x 21 pixels around the pointer.
+    Magnifier = Named(new TMagnifierView(10, 8, ScrollBox1->viewport()), "Magnifier");
+    Magnifier->hide();
     auto* frame = Named(new QScrollArea(this), "ClientScroll");
     frame->setFrameShape(QFrame::NoFrame);
     frame->setFocusPolicy(Qt::NoFocus);
@@ -463,6 +476,10 @@ void TForm1::BindEvents()
     bindSwitch(ShowControlPointsMI, &TForm1::ShowControlPointsMIClick);
     bindSwitch(ShowDataPointsMI, &TForm1::ShowDataPointsMIClick);
     bindSwitch(GridOverlayVisibleMI, &TForm1::GridOverlayVisibleMIClick);
+    bindSwitch(MagnifierMI, &TForm1::MagnifierMIClick);
+    // A scroll under a resting pointer brings another pixel under it.
+    connect(ScrollBox1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateMagnifier(); });
+    connect(ScrollBox1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateMagnifier(); });
     connect(GridSettingsMI, &QAction::triggered, this, [this] { GridSettingsMIClick(); });
     connect(ReDisplayImageMI, &QAction::triggered, this, [this] { ReDisplayImageMIClick(); });
     connect(ShowSpreadsheetOutputMI, &QAction::triggered, this, [this] { ShowSpreadsheetOutputMIClick(); });
@@ -551,7 +568,7 @@ void TForm1::FormDestroy()
 
 void TForm1::FormKeyDown(int, Qt::KeyboardModifiers) {}
 void TForm1::Image1MouseEnter() {}
-void TForm1::Image1MouseLeave() {}
+void TForm1::Image1MouseLeave() { MagnifierPointerLeft(); }
 
 void TForm1::ExitBtnClick()
 {

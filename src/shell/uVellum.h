@@ -24,6 +24,7 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 class QToolButton;
+class TMagnifierView;
 class TTimeIntervalFrm;
 struct DatesDoneNeeds;
 struct OverlayControls;
@@ -205,6 +206,16 @@ public:
     /// The control readings the overlays draw with, taken now.
     OverlayControls OverlayReadings() const;
 
+    // ---- magnifier ----
+    TMagnifierView* Magnifier; // the pixels around the pointer, enlarged, while a pick is armed
+    QAction* MagnifierMI; // "Magnifier" in the View menu, checked: shown during picks
+    void MagnifierMIClick();
+    /// Shows the pixel under the pointer in the magnifier while it is wanted, hides it otherwise.
+    /// Only a pointer move or the menu (`mayShow`) brings it up.
+    void UpdateMagnifier(bool mayShow = false);
+    void MagnifierPointerAt(int x, int y); // the pointer is over raster pixel (x, y)
+    void MagnifierPointerLeft(); // the pointer has left the image
+
     // ---- calibration ----
     void LeftDateTimeEdtExit(TMaskEdit* field);
     void DoneDatesBtnClick();
@@ -277,6 +288,8 @@ private:
     void EditPointClick();
     void StartTrace();
     int mouseMoveSerial_ = 0; // tells a pointer move that a later one has run inside it
+    QPoint magnifierPointer_; // the pointer's last place in the image area (viewport coordinates)
+    bool pointerOnImage_ = false; // the pointer has moved over the image and not left it since
     bool clickRunning_ = false; // Image1Click is under way; another click is ignored
     bool traceRunning_ = false;
     std::vector<std::function<void()>> afterTrace_; // what handlers asked for while a trace ran
