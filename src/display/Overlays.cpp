@@ -3,6 +3,7 @@
 #include "calibration/ChartMapping.h"
 #include "calibration/MinutesBetween.h"
 #include "calibration/TimeArc.h"
+#include "display/ResidualArrows.h"
 
 #include <QPainter>
 
@@ -168,6 +169,8 @@ RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, TChartSt
     if (c.ShowControlPoints) DrawControlPoints(display, s, c);
     if (c.ShowDataPoints) DrawDataOverlay(display, s, c);
     if (c.GridVisible) DrawGridOverlay(display, s, c);
+    // On top of everything: an arrow along a row's value line must not vanish under it.
+    if (c.ShowControlPoints && c.Residuals) DrawResidualArrows(display, *c.Residuals);
     return RedisplayOutcome::Drawn;
 }
 

@@ -193,6 +193,8 @@ void TForm1::BuildMenu()
     ShowSpreadsheetOutputMI =
         MakeAction(ViewMI, "ShowSpreadsheetOutputMI", QStringLiteral("Show Spreadsheet Output"), false);
     ViewMI->addSeparator();
+    ShowResidualsMI = MakeAction(ViewMI, "ShowResidualsMI", QStringLiteral("Calibration Residuals"));
+    ShowResidualsMI->setCheckable(true); // off: the solve shows no table and draws no arrows
 
     // Check marks are switched by the handlers, not by Qt on a click.
     for (QAction* a : {ShowHandTraceMI, ShowControlPointsMI, ShowDataPointsMI, GridOverlayVisibleMI}) {
@@ -463,6 +465,7 @@ void TForm1::BindEvents()
     bindSwitch(ShowControlPointsMI, &TForm1::ShowControlPointsMIClick);
     bindSwitch(ShowDataPointsMI, &TForm1::ShowDataPointsMIClick);
     bindSwitch(GridOverlayVisibleMI, &TForm1::GridOverlayVisibleMIClick);
+    bindSwitch(ShowResidualsMI, &TForm1::ShowResidualsMIClick);
     connect(GridSettingsMI, &QAction::triggered, this, [this] { GridSettingsMIClick(); });
     connect(ReDisplayImageMI, &QAction::triggered, this, [this] { ReDisplayImageMIClick(); });
     connect(ShowSpreadsheetOutputMI, &QAction::triggered, this, [this] { ShowSpreadsheetOutputMIClick(); });
