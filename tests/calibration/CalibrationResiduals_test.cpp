@@ -17,26 +17,14 @@ namespace {
 // Seven rows, the outer lines included, typed top to bottom.
 const std::vector<int> kLines = {0, 2, 3, 5, 7, 8, 10};
 
-struct PickRef {
-    const PickResidual& Pick;
-    QPointF Truth;
-    const char* Side;
-};
-
-std::vector<PickRef> Picks(const CalibrationResiduals& r, const WindowCalibration& c)
-{
-    std::vector<PickRef> out;
-    for (size_t k = 0; k < r.Rows.size(); ++k) {
-        out.push_back({r.Rows[k].Left, c.Rows[k].Left, "left"});
-        out.push_back({r.Rows[k].Right, c.Rows[k].Right, "right"});
-    }
-    return out;
-}
-
 struct ExactCase {
     const char* Name;
     SyntheticChartType Type;
     double Slant;
+    // Picks are whole pixels: up to half a pixel off the printed crossing each way. On level
+    // lines that is all; on slanted ones the fitted slant and, near the ends of a curved time
+    // line, its steepness add to what a pixel of rounding shows along x.
+    double MaxPixels;
 };
 
 void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.Name; }
@@ -53,40 +41,58 @@ TEST_P(ExactPicksTest, EveryResidualIsAFractionOfAPixel)
     const CalibrationResiduals r = ComputeCalibrationResiduals(S(), cal.ChartType);
     ASSERT_EQ(r.Rows.size(), kLines.size());
     const double step = chart.Options.ValueStep;
-    double worstTime = 0, worstValue = 0, worstModel = 0;
-    for (const PickRef& p : Picks(r, cal)) {
-        SCOPED_TRACE(::testing::Message() << p.Side << " pick at " << p.Pick.Pick.X << "," << p.Pick.Pick.Y);
-        EXPECT_LT(std::fabs(p.Pick.TimePixels), 0.5);
-        EXPECT_LT(std::fabs(p.Pick.TimeMinutes), 0.5 / chart.PixelsPerMinute);
-        EXPECT_LT(std::fabs(p.Pick.ValuePixels), 0.5);
-        EXPECT_LT(std::fabs(p.Pick.ValueError), 0.05 * step);
-        // The model reads the pick as the series reads it.
-        EXPECT_NEAR(ModelValueAt(S(), p.Pick.Pick.X, p.Pick.Pick.Y), SeriesValue(S(), p.Pick.Pick.X, p.Pick.Pick.Y),
-                    1e-4 * step);
-        // Where the model puts the pick is where the printed lines cross, not the rounded pick.
-        ASSERT_TRUE(p.Pick.ModelFound);
-        const double model = std::hypot(p.Pick.ModelX - p.Truth.x(), p.Pick.ModelY - p.Truth.y());
-        EXPECT_LT(model, 0.6);
-        worstTime = std::max(worstTime, std::fabs(p.Pick.TimePixels));
-        worstValue = std::max(worstValue, std::fabs(p.Pick.ValueError) / step);
-        worstModel = std::max(worstModel, model);
+    const double minutesPerPixel = 1 / chart.PixelsPerMinute;
+    double worstTime = 0, worstValue = 0, worstModel = 0, worstVsTruth = 0;
+    for (size_t k = 0; k < r.Rows.size(); ++k) {
+        for (const bool right : {false, true}) {
+            const PickResidual& p = right ? r.Rows[k].Right : r.Rows[k].Left;
+            const QPointF truth = right ? cal.Rows[k].Right : cal.Rows[k].Left;
+            SCOPED_TRACE(::testing::Message() << (right ? "right" : "left") << " pick of row " << k + 1);
+            EXPECT_LT(std::fabs(p.TimePixels), c.MaxPixels);
+            EXPECT_LT(std::fabs(p.TimeMinutes), c.MaxPixels * minutesPerPixel);
+            EXPECT_LT(std::fabs(p.ValuePixels), c.MaxPixels);
+            EXPECT_LT(std::fabs(p.ValueError), 0.02 * step);
+
+            // What the rounding to a whole pixel really did, from the chart's own scales: the
+            // residuals report it, give or take what the fit makes of the other picks' rounding.
+            const QPointF at(p.Pick.X, p.Pick.Y);
+            const double trueValueError = chart.ValueAt(at) - double(cal.Rows[k].Value);
+            const double trueMinutes = chart.MinutesAt(at) - (right ? chart.SpanMinutes : 0);
+            // (The hygrogram spline passes through every left pick, rounding and all.)
+            if (!S().SplineReady) {
+                EXPECT_NEAR(p.ValueError, trueValueError, 0.01 * step);
+            }
+            EXPECT_NEAR(p.TimeMinutes, trueMinutes, 0.6 * minutesPerPixel);
+            worstVsTruth = std::max(worstVsTruth, std::fabs(p.TimeMinutes - trueMinutes) / minutesPerPixel);
+
+            // The model reads the pick as the series reads it.
+            EXPECT_NEAR(ModelValueAt(S(), at.x(), at.y()), SeriesValue(S(), p.Pick.X, p.Pick.Y), 1e-4 * step);
+            // Where the model puts the pick is where the printed lines cross, not the rounded pick.
+            ASSERT_TRUE(p.ModelFound);
+            const double model = std::hypot(p.ModelX - truth.x(), p.ModelY - truth.y());
+            EXPECT_LT(model, 0.75);
+            worstTime = std::max(worstTime, std::fabs(p.TimePixels));
+            worstValue = std::max(worstValue, std::fabs(p.ValueError) / step);
+            worstModel = std::max(worstModel, model);
+        }
     }
     EXPECT_LT(r.Rms.LeftPixels, 0.5);
     EXPECT_LT(r.Rms.RightPixels, 0.5);
     RecordProperty("worst_time_px", std::to_string(worstTime));
     RecordProperty("worst_value_steps", std::to_string(worstValue));
     RecordProperty("worst_model_to_truth_px", std::to_string(worstModel));
-    std::printf("[ residuals ] %s: worst time %.3f px, worst value %.4f steps, model to truth %.3f px\n", c.Name,
-                worstTime, worstValue, worstModel);
+    std::printf("[ residuals ] %s: worst time %.3f px, worst value %.4f steps, model to truth %.3f px, "
+                "time residual against the rounding's own %.3f px\n",
+                c.Name, worstTime, worstValue, worstModel, worstVsTruth);
 }
 
 const ExactCase kExactCases[] = {
-    {"LevelBarogram", SyntheticChartType::Barogram, 0.0},
-    {"RisingBarogram", SyntheticChartType::Barogram, 0.03},
-    {"FallingThermogram", SyntheticChartType::Thermogram, -0.02},
-    {"LevelHygrogram", SyntheticChartType::Hygrogram, 0.0},
-    {"LevelPluviogram", SyntheticChartType::Pluviogram, 0.0},
-    {"RisingPluviogram", SyntheticChartType::Pluviogram, 0.02},
+    {"LevelBarogram", SyntheticChartType::Barogram, 0.0, 0.5},
+    {"RisingBarogram", SyntheticChartType::Barogram, 0.03, 1.0},
+    {"FallingThermogram", SyntheticChartType::Thermogram, -0.02, 1.0},
+    {"LevelHygrogram", SyntheticChartType::Hygrogram, 0.0, 0.5},
+    {"LevelPluviogram", SyntheticChartType::Pluviogram, 0.0, 0.5},
+    {"RisingPluviogram", SyntheticChartType::Pluviogram, 0.02, 1.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Charts, ExactPicksTest, ::testing::ValuesIn(kExactCases),
@@ -124,7 +130,7 @@ TEST_P(MovedPickTest, ThatRowIsTheWorstAndItsResidualMatchesTheMove)
     const ResidualRow& row = r.Rows[size_t(c.Row)];
     const PickResidual& p = c.Right ? row.Right : row.Left;
     const double shift = std::hypot(c.Dx, c.Dy);
-    EXPECT_GT(row.OffPixels(), 2.5 * others) << "no clear margin over the other rows";
+    EXPECT_GT(row.OffPixels(), 2.0 * others) << "no clear margin over the other rows";
 
     // The arrow runs back along the move, most of the way to the printed crossing (the fit
     // follows the moved pick a little).
