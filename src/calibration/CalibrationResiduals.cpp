@@ -39,9 +39,11 @@ bool ModelPosition(const TChartState& s, int chartType, double value, double min
         const double g = TimeLineOffset(s, chartType, minutes, x, y);
         const Gradient fv = ValueGradient(s, x, y);
         const double gx = (TimeLineOffset(s, chartType, minutes, x + kStep, y) -
-                           TimeLineOffset(s, chartType, minutes, x - kStep, y)) / (2 * kStep);
+                           TimeLineOffset(s, chartType, minutes, x - kStep, y)) /
+                          (2 * kStep);
         const double gy = (TimeLineOffset(s, chartType, minutes, x, y + kStep) -
-                           TimeLineOffset(s, chartType, minutes, x, y - kStep)) / (2 * kStep);
+                           TimeLineOffset(s, chartType, minutes, x, y - kStep)) /
+                          (2 * kStep);
         const double det = fv.X * gy - fv.Y * gx;
         if (!std::isfinite(det) || det == 0) return false;
         const double dx = -(f * gy - g * fv.Y) / det;
@@ -78,7 +80,10 @@ PickResidual ResidualOf(const TChartState& s, int chartType, int x, int y, float
     return r;
 }
 
-double Rms(double sumSquares, std::size_t n) { return n ? std::sqrt(sumSquares / double(n)) : 0.0; }
+double Rms(double sumSquares, std::size_t n)
+{
+    return n ? std::sqrt(sumSquares / double(n)) : 0.0;
+}
 
 std::size_t RowsHeld(const TChartState& s)
 {

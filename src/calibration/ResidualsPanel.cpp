@@ -40,10 +40,10 @@ TResidualsPanel::TResidualsPanel(QWidget* parent) : QDialog(parent, Qt::Tool)
     ResidualsGrid = new QTableWidget(0, colCount, this);
     ResidualsGrid->setObjectName(QStringLiteral("ResidualsGrid"));
     ResidualsGrid->setAccessibleName(QStringLiteral("Calibration residuals"));
-    ResidualsGrid->setHorizontalHeaderLabels(
-        {QStringLiteral("Value"), QStringLiteral("Left\nvalue error"), QStringLiteral("Right\nvalue error"),
-         QStringLiteral("Left\ntime px"), QStringLiteral("Left\ntime min"), QStringLiteral("Right\ntime px"),
-         QStringLiteral("Right\ntime min"), QStringLiteral("Off by\npx")});
+    ResidualsGrid->setHorizontalHeaderLabels({QStringLiteral("Value"), QStringLiteral("Left\nvalue error"),
+                                              QStringLiteral("Right\nvalue error"), QStringLiteral("Left\ntime px"),
+                                              QStringLiteral("Left\ntime min"), QStringLiteral("Right\ntime px"),
+                                              QStringLiteral("Right\ntime min"), QStringLiteral("Off by\npx")});
     ResidualsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResidualsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ResidualsGrid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -27,7 +27,17 @@ public:
     QLabel* LegendLbl;
 
     /// Table columns.
-    enum Column { colValue, colLeftValue, colRightValue, colLeftPx, colLeftMin, colRightPx, colRightMin, colOffPx, colCount };
+    enum Column {
+        colValue,
+        colLeftValue,
+        colRightValue,
+        colLeftPx,
+        colLeftMin,
+        colRightPx,
+        colRightMin,
+        colOffPx,
+        colCount
+    };
 
     /// A calibration row was clicked: its index (0 for grid row 1) and whether the clicked column
     /// is about its right pick (the value and distance columns: whichever pick is further off).

@@ -30,9 +30,10 @@ void DrawArrow(Canvas& display, const PickResidual& p)
     const double back = std::atan2(-dy, -dx);
     const double head = std::min(kHeadLength, 0.5 * length);
     int x0, y0, x1, y1, ax, ay, bx, by;
-    if (!ToPixel(tipX, x1) || !ToPixel(tipY, y1) ||
-        !ToPixel(tipX + head * std::cos(back + kHeadAngle), ax) || !ToPixel(tipY + head * std::sin(back + kHeadAngle), ay) ||
-        !ToPixel(tipX + head * std::cos(back - kHeadAngle), bx) || !ToPixel(tipY + head * std::sin(back - kHeadAngle), by))
+    if (!ToPixel(tipX, x1) || !ToPixel(tipY, y1) || !ToPixel(tipX + head * std::cos(back + kHeadAngle), ax) ||
+        !ToPixel(tipY + head * std::sin(back + kHeadAngle), ay) ||
+        !ToPixel(tipX + head * std::cos(back - kHeadAngle), bx) ||
+        !ToPixel(tipY + head * std::sin(back - kHeadAngle), by))
         return;
     x0 = p.Pick.X;
     y0 = p.Pick.Y;

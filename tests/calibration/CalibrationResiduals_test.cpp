@@ -27,7 +27,10 @@ struct ExactCase {
     double MaxPixels;
 };
 
-void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const ExactCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class ExactPicksTest : public FormTest, public ::testing::WithParamInterface<ExactCase> {};
 
@@ -107,7 +110,10 @@ struct MovedCase {
     double Dx, Dy;
 };
 
-void PrintTo(const MovedCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const MovedCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class MovedPickTest : public FormTest, public ::testing::WithParamInterface<MovedCase> {};
 
@@ -186,7 +192,8 @@ TEST_F(ResidualModelTest, HygrogramValuesAreReadThroughTheSpline)
     double planeWorst = 0, worst = 0;
     for (size_t k = 0; k < r.Rows.size(); ++k)
         for (const PickResidual* p : {&r.Rows[k].Left, &r.Rows[k].Right}) {
-            const double plane = double(S().ValueC0) + double(S().ValueCX) * p->Pick.X + double(S().ValueCY) * p->Pick.Y;
+            const double plane =
+                double(S().ValueC0) + double(S().ValueCX) * p->Pick.X + double(S().ValueCY) * p->Pick.Y;
             planeWorst = std::max(planeWorst, std::fabs(plane - double(r.Rows[k].Value)));
             worst = std::max(worst, std::fabs(p->ValueError));
         }

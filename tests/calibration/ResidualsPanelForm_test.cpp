@@ -48,7 +48,8 @@ double CellNumber(const QTableWidget& t, int row, int col)
 {
     const QTableWidgetItem* item = t.item(row, col);
     double v = NAN;
-    if (!item || !TryParseWindowNumber(item->text(), v)) ADD_FAILURE() << "cell " << row << "," << col << " is no number";
+    if (!item || !TryParseWindowNumber(item->text(), v))
+        ADD_FAILURE() << "cell " << row << "," << col << " is no number";
     return v;
 }
 
