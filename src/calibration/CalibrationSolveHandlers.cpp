@@ -94,6 +94,7 @@ void TForm1::DoneGridBtnClick()
     }
 
     FitPlanes(s);
+    CalibrationResidualsAfterSolve(chartType);
 
     if (!pluviogram) Dialogs().MessageDlg(kVerifyCirclesMessage, TMsgDlgType::mtInformation, mbOK);
 

@@ -29,6 +29,7 @@ OverlayControls TForm1::OverlayReadings() const
     c.ChartType = ChartTypeRG->ItemIndex();
     c.ViewWidth = Image1->width();
     if (State.PickLeft) c.PickLabel = StringGrid1->Cells(1, State.SelRow);
+    c.Residuals = ResidualsToDraw();
     return c;
 }
 

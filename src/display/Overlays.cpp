@@ -4,6 +4,7 @@
 #include "calibration/MinutesBetween.h"
 #include "calibration/TimeArc.h"
 #include "platform/FastRaster.h"
+#include "display/ResidualArrows.h"
 
 #include <QPainter>
 
@@ -193,6 +194,8 @@ RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, TChartSt
     if (c.ShowControlPoints) DrawControlPoints(display, s, c);
     if (c.ShowDataPoints) DrawDataOverlay(display, s, c);
     if (c.GridVisible) DrawGridOverlay(display, s, c);
+    // On top of everything: an arrow along a row's value line must not vanish under it.
+    if (c.ShowControlPoints && c.Residuals) DrawResidualArrows(display, *c.Residuals);
     return RedisplayOutcome::Drawn;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+struct CalibrationResiduals;
+
 /// What the overlays read from the window's controls, taken at the moment of drawing.
 struct OverlayControls {
     TColor MarkColor = clRed;
@@ -24,6 +26,8 @@ struct OverlayControls {
     int ViewWidth = 0;
     /// Text of the selected row's "Value" cell, written beside a left marker.
     QString PickLabel;
+    /// Residuals of the last solve, drawn as arrows with the control points; null: none drawn.
+    const CalibrationResiduals* Residuals = nullptr;
 };
 
 enum class RedisplayOutcome { Drawn, LineColorUnknown };

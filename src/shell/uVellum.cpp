@@ -203,6 +203,8 @@ void TForm1::BuildMenu()
     // On from the start: it only shows while a pick awaits its click, away from the pointer.
     MagnifierMI->setCheckable(true);
     MagnifierMI->setChecked(true);
+    ShowResidualsMI = MakeAction(ViewMI, "ShowResidualsMI", QStringLiteral("Calibration Residuals"));
+    ShowResidualsMI->setCheckable(true); // off: the solve shows no table and draws no arrows
 
     // Check marks are switched by the handlers, not by Qt on a click.
     for (QAction* a : {ShowHandTraceMI, ShowControlPointsMI, ShowDataPointsMI, GridOverlayVisibleMI}) {
@@ -480,6 +482,7 @@ void TForm1::BindEvents()
     // A scroll under a resting pointer brings another pixel under it.
     connect(ScrollBox1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateMagnifier(); });
     connect(ScrollBox1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateMagnifier(); });
+    bindSwitch(ShowResidualsMI, &TForm1::ShowResidualsMIClick);
     connect(GridSettingsMI, &QAction::triggered, this, [this] { GridSettingsMIClick(); });
     connect(ReDisplayImageMI, &QAction::triggered, this, [this] { ReDisplayImageMIClick(); });
     connect(ShowSpreadsheetOutputMI, &QAction::triggered, this, [this] { ShowSpreadsheetOutputMIClick(); });

@@ -26,6 +26,8 @@ class QTimer;
 class QToolButton;
 class TMagnifierView;
 class TTimeIntervalFrm;
+class TResidualsPanel;
+struct CalibrationResiduals;
 struct DatesDoneNeeds;
 struct OverlayControls;
 
@@ -137,6 +139,7 @@ public:
     QAction* GridSettingsMI;
     QAction* ReDisplayImageMI;
     QAction* ShowSpreadsheetOutputMI;
+    QAction* ShowResidualsMI;
 
     QTimer* Timer1;
     TOpenPictureDialog OpenPictureDialog1;
@@ -225,6 +228,21 @@ public:
     void StringGrid1MouseDown(int x, int y, Qt::KeyboardModifiers shift);
     void DoneGridBtnClick();
     void RecordGridPoint(int x, int y);
+
+    // ---- calibration residuals ----
+    /// The residual table; made when first shown.
+    TResidualsPanel* ResidualsPanel = nullptr;
+    /// The residuals of the last successful solve; null before one.
+    std::shared_ptr<const CalibrationResiduals> LastResiduals;
+    void ShowResidualsMIClick();
+    /// After a successful solve: computes the residuals and, when switched on, shows them.
+    void CalibrationResidualsAfterSolve(int chartType);
+    /// Shows the panel with the last residuals (or that there are none).
+    void RefreshResidualsPanel();
+    /// Scrolls the image to the left or right pick of calibration row index `row`.
+    void ResidualsPickChosen(int row, bool right);
+    /// Arrows are drawn: switched on, control points shown, residuals of the grid's own rows.
+    const CalibrationResiduals* ResidualsToDraw() const;
 
     // ---- trace capture ----
     void ScanBtnClick();

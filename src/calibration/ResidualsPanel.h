@@ -1,0 +1,53 @@
+#pragma once
+// The calibration residuals as a table beside the window: one line per calibration row, the
+// root mean square of each column below, the worst row highlighted. A view only: the
+// calibration grid stays where it is.
+#include "calibration/CalibrationResiduals.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QTableWidget;
+
+class TResidualsPanel : public QDialog {
+    Q_OBJECT
+public:
+    explicit TResidualsPanel(QWidget* parent = nullptr);
+
+    /// Fills the table from `r`; `current` false adds a note that the grid's rows have changed
+    /// since that solve.
+    void ShowResiduals(const CalibrationResiduals& r, bool current);
+    /// Empties the table and says that nothing has been solved yet.
+    void ShowNoSolve();
+
+    QLabel* CaptionLbl;
+    QTableWidget* ResidualsGrid;
+    QLabel* LegendLbl;
+
+    /// Table columns.
+    enum Column {
+        colValue,
+        colLeftValue,
+        colRightValue,
+        colLeftPx,
+        colLeftMin,
+        colRightPx,
+        colRightMin,
+        colOffPx,
+        colCount
+    };
+
+    /// A calibration row was clicked: its index (0 for grid row 1) and whether the clicked column
+    /// is about its right pick (the value and distance columns: whichever pick is further off).
+    std::function<void(int row, bool right)> OnPickChosen;
+    /// The panel was closed by the operator.
+    std::function<void()> OnClosed;
+
+    void reject() override;
+
+private:
+    void CellClicked(int tableRow, int column);
+    CalibrationResiduals shown_;
+};
