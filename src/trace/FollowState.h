@@ -36,6 +36,8 @@ struct TFollowState {
     /// Column at which a climb last outran the column window; never again at or before it, so
     /// that a hand-back to an earlier column cannot go round for ever.
     int OutrunX = -1;
+    /// Column of the last siphon drop found: its foot has the drop standing over it.
+    int DropX = -1000;
     /// The step point's height with the chart's tilt taken out.
     double TiltedY = 0;
     bool Done = false;

@@ -38,6 +38,7 @@ bool ColumnSiphonSearch(TFollowState& f, TChartState& s, TraceHost& host)
     if (!HasLine(f)) return false;
 
     f.X = (f.FirstLine + f.LastLine) / 2;
+    f.DropX = f.X;
     f.Y = row;
     f.Direction = 1;
     s.SearchY = row;
@@ -82,9 +83,10 @@ void FollowX(TFollowState& f, TChartState& s, TraceHost& host)
         // A shower can steepen within a few columns, long before the trail shows the rise: line
         // pixels newly reaching the window's top row say the line leaves the window upwards
         // faster than the window can follow. Not where they reached it a column before: the foot
-        // of a siphon drop, where the row follower hands back, has the drop standing above it.
+        // of a siphon drop, where the row follower hands back, has the drop standing above it,
+        // a stroke as wide as the ink on a large scan.
         const bool atTop = f.Pluviogram && f.FirstLine == top;
-        const bool outrunsWindow = atTop && !atTopBefore && f.X > f.OutrunX;
+        const bool outrunsWindow = atTop && !atTopBefore && f.X > f.OutrunX && f.X > f.DropX + 2 * kHalfWindow;
         atTopBefore = atTop;
         if (f.Pluviogram) {
             if (HasGapPattern(f.SecondSeq)) f.PatternX = f.X;

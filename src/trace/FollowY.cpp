@@ -60,6 +60,7 @@ bool RowSiphonSearch(TFollowState& f, TChartState& s, TraceHost& host)
     f.Direction = 1;
     f.Y = f.BestY + kSiphonDrop;
     f.X = (drop.First + drop.Last) / 2;
+    f.DropX = f.X;
     s.SearchY = f.Y;
     s.SearchX = f.X - kHalfWindow;
     s.SiphonOffset = s.SiphonOffset + 10.0f;

@@ -452,20 +452,26 @@ TEST_F(FollowYTest, ClimbOutrunningTheColumnWindowGoesOnByRowsUpwards)
 TEST_F(FollowYTest, FootOfADropIsNoClimbForTheColumnFollower)
 {
     // Handed back at the foot of a siphon drop, the column follower has the drop standing over
-    // its first columns: the line goes on level, it does not climb.
-    QImage img = Paper(70, 200);
-    for (int x = 30; x <= 31; ++x) Column(img, x, 40, 100);
-    for (int x = 30; x < 70; ++x) Put(img, x, 100, kInk);
-    s.TimeCX = 15;
-    s.TimeCY = 0;
-    FakeTraceHost host(img);
-    TFollowState f;
-    Start(f, img, 30, 100, +1, 1);
-    RunTrace(f, host);
-    EXPECT_EQ(host.Finished, 1);
-    EXPECT_EQ(s.FollowMode, 1);
-    EXPECT_FLOAT_EQ(s.SiphonOffset, 0.0f);
-    EXPECT_EQ(s.DataPoints.back(), (TPoint{69, 100}));
+    // its first columns: the line goes on level, it does not climb. On a large scan the drop is
+    // as wide as the ink, its edge short of the window's top.
+    for (const int width : {2, 15}) {
+        SCOPED_TRACE(width);
+        QImage img = Paper(90, 200);
+        Column(img, 30, 95, 100);
+        for (int x = 31; x < 30 + width; ++x) Column(img, x, 40, 100);
+        for (int x = 30; x < 90; ++x) Put(img, x, 100, kInk);
+        s.TimeCX = 15;
+        s.TimeCY = 0;
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, 30, 100, +1, 1);
+        f.DropX = 30 + width / 2; // where the siphon search found it
+        RunTrace(f, host);
+        EXPECT_EQ(host.Finished, 1);
+        EXPECT_EQ(s.FollowMode, 1);
+        EXPECT_FLOAT_EQ(s.SiphonOffset, 0.0f);
+        EXPECT_EQ(s.DataPoints.back(), (TPoint{89, 100}));
+    }
 }
 
 TEST_F(FollowYTest, RowFollowerClimbingHandsBackWhereTheShowerLevelsOff)
