@@ -4,7 +4,9 @@
 
 namespace {
 constexpr int kFrame = 1;
-}
+// A screen shows a new picture about every 16 ms: painting more often only costs the pointer time.
+constexpr int kFrameMs = 16;
+} // namespace
 
 TMagnifierView::TMagnifierView(int radius, int zoom, QWidget* parent) : QWidget(parent), radius_(radius), zoom_(zoom)
 {
@@ -15,12 +17,18 @@ TMagnifierView::TMagnifierView(int radius, int zoom, QWidget* parent) : QWidget(
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Magnifier"));
+    pending_.setSingleShot(true);
+    connect(&pending_, &QTimer::timeout, this, [this] { update(); });
 }
 
 void TMagnifierView::SetPatch(const QImage& patch)
 {
     patch_ = patch;
-    update();
+    if (!sincePaint_.isValid() || sincePaint_.elapsed() >= kFrameMs) {
+        update();
+    } else if (!pending_.isActive()) {
+        pending_.start(int(kFrameMs - sincePaint_.elapsed()));
+    }
 }
 
 QRect TMagnifierView::CrosshairRect() const
@@ -30,6 +38,7 @@ QRect TMagnifierView::CrosshairRect() const
 
 void TMagnifierView::paintEvent(QPaintEvent*)
 {
+    sincePaint_.restart();
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setRenderHint(QPainter::Antialiasing, false);

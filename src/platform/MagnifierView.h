@@ -1,6 +1,8 @@
 #pragma once
 // A small picture of raster pixels shown enlarged, a crosshair on the middle one.
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 class TMagnifierView : public QWidget {
@@ -11,7 +13,8 @@ public:
 
     int Radius() const { return radius_; }
     int Zoom() const { return zoom_; }
-    /// The patch to show; its middle pixel gets the crosshair. Repaints only this widget.
+    /// The patch to show; its middle pixel gets the crosshair. Repaints only this widget, at
+    /// most once a screen frame; the last patch set is always painted.
     void SetPatch(const QImage& patch);
     const QImage& Patch() const { return patch_; }
     /// Where the middle pixel is drawn, in this widget's coordinates.
@@ -24,4 +27,6 @@ private:
     int radius_;
     int zoom_;
     QImage patch_;
+    QElapsedTimer sincePaint_;
+    QTimer pending_; // the repaint held back until a frame has passed
 };
