@@ -18,10 +18,9 @@ namespace {
 // a fresh 240 MB buffer in 4 KB pages. `djpeg -outfile /dev/null` of the same file (9 MB,
 // quality 90) takes about 0.2-0.3 s; this took 0.85-1.26 s on the shared 2-core build machine,
 // and several seconds where fresh memory is slow to fault in (a virtual machine whose host backs
-// guest pages lazily).
-void BM_DecodeJpeg_12000x5000(benchmark::State& state)
+// guest pages lazily). The image is freed outside the timed region.
+void DecodeWithQt(benchmark::State& state, const QString& path)
 {
-    const QString& path = LargeBarogramJpegPath();
     for (auto _ : state) {
         QImageReader reader(path);
         QImage image = reader.read();
@@ -34,6 +33,11 @@ void BM_DecodeJpeg_12000x5000(benchmark::State& state)
         image = QImage();
         state.ResumeTiming();
     }
+}
+
+void BM_DecodeJpeg_12000x5000(benchmark::State& state)
+{
+    DecodeWithQt(state, LargeBarogramJpegPath());
 }
 BENCHMARK(BM_DecodeJpeg_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -74,16 +78,7 @@ BENCHMARK(BM_DecodeFloor_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(
 // The same decode of the large pluviogram, the reference of its trace.
 void BM_DecodeJpeg_Pluviogram_12000x5000(benchmark::State& state)
 {
-    const QString& path = LargePluviogramJpegPath();
-    for (auto _ : state) {
-        QImageReader reader(path);
-        QImage image = reader.read();
-        if (image.isNull()) {
-            state.SkipWithError(qPrintable(reader.errorString()));
-            break;
-        }
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    DecodeWithQt(state, LargePluviogramJpegPath());
 }
 BENCHMARK(BM_DecodeJpeg_Pluviogram_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
