@@ -3,10 +3,12 @@
 #include "platform/TextFormat.h"
 #include "trace/TracePointTiming.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 int ProgressPercent(int x, int startX, int endX)
 {
@@ -26,11 +28,32 @@ bool StepHead(TFollowState& f, const TChartState& s, TraceHost& host, int x)
     return true;
 }
 
+namespace {
+/// DateTimeToStr's text written straight into `out`: the general date formatter builds a few
+/// dozen QStrings a call, and a trace writes one of these lines every step.
+void AppendDateTime(std::string& out, TDateTime t)
+{
+    const TDateTimeParts p = DecodeDateTime(t);
+    if (p.Year < 0 || p.Year > 9999) {
+        out += DateTimeToStr(t).toStdString();
+        return;
+    }
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:02}/{:02}/{:04} {:02}:{:02}:{:02}"), p.Day, p.Month, p.Year,
+                   p.Hour, p.Minute, p.Second);
+}
+} // namespace
+
 std::string StepDiagnosticLine(TDateTime traceTime, const std::string& first, const std::string& second)
 {
+    std::string line;
+    line.reserve(64);
     // A point off the time arc has no time to show.
-    const std::string time = std::isfinite(traceTime) ? DateTimeToStr(traceTime).toStdString() : std::string("NaN");
-    return fmt::format("{}{:>15}{:>15}", time, first, second);
+    if (std::isfinite(traceTime))
+        AppendDateTime(line, traceTime);
+    else
+        line += "NaN";
+    fmt::format_to(std::back_inserter(line), FMT_COMPILE("{:>15}{:>15}"), first, second);
+    return line;
 }
 
 void LoseTrace(TFollowState& f, TraceHost& host)

@@ -2,68 +2,121 @@
 
 #include "platform/TextFormat.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
+#include <cmath>
 #include <iterator>
 
 namespace TraceLogText {
 
+namespace {
+// A trace writes a window row for every pixel it looks at, some 20 a step: these write its
+// fields directly rather than through the general formatter.
+
+/// `value` right-aligned in `width`, in full when wider.
+void AppendInt(std::string& out, int value, size_t width)
+{
+    const fmt::format_int text(value);
+    if (text.size() < width) out.append(width - text.size(), ' ');
+    out.append(text.data(), text.size());
+}
+
+/// "{:>6.0f}": a colour distance is never negative and rounds, halves to even, to a small
+/// whole number; anything else takes the general way.
+void AppendDistance6(std::string& out, float value)
+{
+    if (value >= 0.0f && value < 1e6f && !std::signbit(value)) {
+        AppendInt(out, int(std::nearbyint(value)), 6);
+        return;
+    }
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:>6.0f}"), value);
+}
+} // namespace
+
 void AppendWindowRow(std::string& out, int x, int y, float dLine, float dBack, float dGrid, char axis,
                      bool colours, TColor pixel, TColor trace, char cls)
 {
-    auto it = std::back_inserter(out);
-    fmt::format_to(it, "{},{},{:>6.0f},{:>6.0f},{:>6.0f},  {}", x, y, dLine, dBack, dGrid, axis);
-    if (colours)
-        fmt::format_to(it, ", {:>4}{:>4}{:>4}{:>4}{:>4}{:>4}{:>5}", Red(pixel), Green(pixel), Blue(pixel), Red(trace),
-                       Green(trace), Blue(trace), cls);
+    AppendInt(out, x, 0);
+    out += ',';
+    AppendInt(out, y, 0);
+    out += ',';
+    AppendDistance6(out, dLine);
+    out += ',';
+    AppendDistance6(out, dBack);
+    out += ',';
+    AppendDistance6(out, dGrid);
+    out += ",  ";
+    out += axis;
+    if (colours) {
+        out += ", ";
+        for (const int channel : {Red(pixel), Green(pixel), Blue(pixel), Red(trace), Green(trace), Blue(trace)})
+            AppendInt(out, channel, 4);
+        out.append(4, ' ');
+        out += cls;
+    }
     out += '\n';
 }
 
 namespace {
-std::string Distance(float minDist, const std::string& decimal)
+/// "{:.2f}" with `decimal` for the point, appended in place.
+void AppendDistance(std::string& out, float minDist, const std::string& decimal)
 {
-    std::string distance = fmt::format("{:.2f}", minDist);
+    const size_t from = out.size();
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:.2f}"), minDist);
     if (decimal != ".")
-        if (const auto dot = distance.find('.'); dot != std::string::npos) distance.replace(dot, 1, decimal);
-    return distance;
+        if (const auto dot = out.find('.', from); dot != std::string::npos) out.replace(dot, 1, decimal);
+}
+
+void AppendSummary(std::string& out, int bestX, int bestY, float minDist, const std::string& first,
+                   const std::string& second, const std::string& decimal, const char* afterDistance)
+{
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE("xp: {}. yp: {}. Distance: "), bestX, bestY);
+    AppendDistance(out, minDist, decimal);
+    out += afterDistance;
+    out += first;
+    out += ' ';
+    out += second;
+    out += "\n\n";
 }
 } // namespace
 
 void AppendStepSummary(std::string& out, int bestX, int bestY, float minDist, const std::string& first,
                        const std::string& second, const std::string& decimal)
 {
-    fmt::format_to(std::back_inserter(out), "xp: {}. yp: {}. Distance: {}, {} {}\n\n", bestX, bestY,
-                   Distance(minDist, decimal), first, second);
+    AppendSummary(out, bestX, bestY, minDist, first, second, decimal, ", ");
 }
 
 void AppendRowStepSummary(std::string& out, int bestX, int bestY, float minDist, const std::string& first,
                           const std::string& second, const std::string& decimal)
 {
-    fmt::format_to(std::back_inserter(out), "xp: {}. yp: {}. Distance: {} {} {}\n\n", bestX, bestY,
-                   Distance(minDist, decimal), first, second);
+    AppendSummary(out, bestX, bestY, minDist, first, second, decimal, " ");
 }
 
 void AppendSearchRow(std::string& out, int x, int y, float dLine, float dBack, float dGrid, char axis, char cls)
 {
-    fmt::format_to(std::back_inserter(out), "\tSearch:, {},{},{:>6.0f},{:>6.0f},{:>6.0f},  {}, {}\n", x, y, dLine,
-                   dBack, dGrid, axis, cls);
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE("\tSearch:, {},{},{:>6.0f},{:>6.0f},{:>6.0f},  {}, {}\n"), x, y,
+                   dLine, dBack, dGrid, axis, cls);
 }
 
 void AppendTrailFragment(std::string& out, int dx, int dy)
 {
-    fmt::format_to(std::back_inserter(out), ",Seq:,{:>6},{:>6}", dx, dy);
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE(",Seq:,{:>6},{:>6}"), dx, dy);
 }
 
-void AppendSampleFragment(std::string& out, int count) { fmt::format_to(std::back_inserter(out), ",{:>5}", count); }
+void AppendSampleFragment(std::string& out, int count)
+{
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE(",{:>5}"), count);
+}
 
 void AppendRetraceFragment(std::string& out, int index)
 {
-    fmt::format_to(std::back_inserter(out), ",{:>5},*", index);
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE(",{:>5},*"), index);
 }
 
 void AppendTrailPoint(std::string& out, int x, int y, char axis)
 {
-    fmt::format_to(std::back_inserter(out), "{:>6},{:>6},{}\n", x, y, axis);
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:>6},{:>6},{}\n"), x, y, axis);
 }
 
 } // namespace TraceLogText
