@@ -2,13 +2,13 @@
 // display raster read in place, the traced line drawn on it with only its few pixels repainted
 // (the view sits in a scroll box, as in the window), both log files written, and one turn of
 // the event loop per step. Budget: at most half of BM_DecodeJpeg_12000x5000 in the same run.
+#include "ArcGlobalsGuard.h"
 #include "BenchSupport.h"
 #include "calibration/TimeArc.h"
 #include "platform/Widgets.h"
 #include "shell/ChartState.h"
 #include "trace/FollowState.h"
-#include "trace/FollowX.h"
-#include "trace/FollowY.h"
+#include "trace/FollowLine.h"
 #include "trace/TraceHost.h"
 
 #include <QApplication>
@@ -51,116 +51,18 @@ private:
     int progress_ = 0, column_ = 0;
 };
 
-void BM_TraceFullWidth_12000x5000(benchmark::State& state)
+// Traces the large chart from 50 minutes before its left time line to its end through the
+// follower the window runs, each repetition on a fresh copy of the scan: the line drawn by the
+// last trace lies over the ink and would read as grid where the next one passes it again.
+// `s` ends as the last trace left it.
+struct TraceRun {
+    bool ok = false;
+    int calls = 0; // follower calls of the last trace
+    int endX = 0; // the column the last trace ended at
+};
+TraceRun TraceLargeChart(benchmark::State& state, const QString& path, const SyntheticChart& truth, int chartType,
+                    TChartState& s)
 {
-    const QString& path = LargeBarogramJpegPath();
-    const SyntheticChart& truth = LargeBarogramTruth();
-
-    QScrollArea box;
-    box.resize(989, 336);
-    auto* view = new TImageView();
-    {
-        QImageReader reader(path);
-        QImage decoded = reader.read();
-        if (decoded.isNull()) {
-            state.SkipWithError(qPrintable(reader.errorString()));
-            return;
-        }
-        view->SetPicture(decoded.convertToFormat(QImage::Format_RGB32));
-    } // the view holds the only reference: drawing does not copy the raster
-    box.setWidget(view);
-    box.show();
-    QApplication::processEvents();
-
-    QTemporaryDir dir;
-    QFile dummy(dir.filePath(QStringLiteral("DummyFile.txt")));
-    if (!dir.isValid() || !dummy.open(QIODevice::WriteOnly)) {
-        state.SkipWithError("cannot write the diagnostic file");
-        return;
-    }
-
-    const double saved[4] = {XCenter, YCenter, RadiusX, RadiusY};
-    XCenter = truth.XCenter;
-    YCenter = truth.YCenter;
-    RadiusX = truth.RadiusX;
-    RadiusY = truth.RadiusY;
-    TChartState s;
-    s.SlantDX = 1000;
-    s.SlantDY = float(1000 * truth.Slant);
-    s.SlantX0 = float(truth.SlantX0);
-    s.ValueC0 = float(truth.ValueC0);
-    s.ValueCX = float(truth.ValueCX);
-    s.ValueCY = float(truth.ValueCY);
-    s.MinutesPerPixel = 1 / truth.PixelsPerMinute;
-    s.LeftTime = truth.LeftTime;
-    // The ink runs from an hour before the left time line to an hour after the right one: the
-    // trace covers nearly all of it and ends by time just before it runs out.
-    s.StartTime = truth.LeftTime - 50 * OneMinute;
-    s.EndTime = truth.RightTime + 50 * OneMinute;
-    s.IntervalMinutes = 15;
-    const QPointF start = truth.TrueInkPoint(s.StartTime);
-    const int startX = int(std::lrint(start.x())), startY = int(std::lrint(start.y()));
-
-    int steps = 0;
-    for (auto _ : state) {
-        TFollowState f;
-        QString error;
-        if (!f.Log.Open(dir.filePath(QStringLiteral("Distances.csv")), error)) {
-            state.SkipWithError(qPrintable(error));
-            break;
-        }
-        dummy.resize(0);
-        BenchTraceHost host(*view, dummy);
-        s.StartX = startX;
-        s.EndX = view->Picture().Width() - 1;
-        s.SearchY = startY;
-        s.NextTime = s.StartTime + s.IntervalMinutes * OneMinute;
-        s.DataCount = 1;
-        s.DataPoints.assign(1, TPoint{startX, startY});
-        s.DataTimes.assign(1, s.StartTime);
-        s.DataValues.assign(1, 0.0f);
-        s.FirstPass = true;
-        s.FollowMode = 1;
-        s.ScanCancel = false;
-        f.TraceColor = RGBToColor(0, 0, 255);
-        f.BackColor = truth.Options.PaperColor;
-        f.GridColor = truth.Options.GridColor;
-        f.MarkColor = RGBToColor(255, 0, 0);
-        f.ChartType = 0;
-        f.NamedLineColor = true;
-        f.X = startX;
-        while (!f.Done) {
-            s.TrailCount = 0;
-            FollowX(f, s, host);
-        }
-        f.Log.Close();
-        if (!host.finished) {
-            const std::string why = "the trace ended at column " + std::to_string(f.X) + " of " +
-                                    std::to_string(s.EndX) + (host.lost ? " (lost)" : "") + ", from " +
-                                    std::to_string(startX) + "," + std::to_string(startY);
-            state.SkipWithError(why.c_str());
-            break;
-        }
-        steps = f.X - startX;
-        benchmark::DoNotOptimize(s.DataCount);
-    }
-    state.counters["steps"] = steps;
-    state.counters["samples"] = s.DataCount;
-    XCenter = saved[0];
-    YCenter = saved[1];
-    RadiusX = saved[2];
-    RadiusY = saved[3];
-}
-BENCHMARK(BM_TraceFullWidth_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-// A week of rain on the large chart: the column follower on the dry spells and light rain, the
-// row follower up the showers and down the three siphon drops, the total carried on over each.
-// Budget: at most half of BM_DecodeJpeg_Pluviogram_12000x5000 in the same run.
-void BM_TracePluviogram_12000x5000(benchmark::State& state)
-{
-    const QString& path = LargePluviogramJpegPath();
-    const SyntheticChart& truth = LargePluviogramTruth();
-
     QScrollArea box;
     box.resize(989, 336);
     auto* view = new TImageView();
@@ -170,7 +72,7 @@ void BM_TracePluviogram_12000x5000(benchmark::State& state)
         scan = reader.read().convertToFormat(QImage::Format_RGB32);
         if (scan.isNull()) {
             state.SkipWithError(qPrintable(reader.errorString()));
-            return;
+            return {};
         }
     }
     box.setWidget(view);
@@ -181,10 +83,16 @@ void BM_TracePluviogram_12000x5000(benchmark::State& state)
     QFile dummy(dir.filePath(QStringLiteral("DummyFile.txt")));
     if (!dir.isValid() || !dummy.open(QIODevice::WriteOnly)) {
         state.SkipWithError("cannot write the diagnostic file");
-        return;
+        return {};
     }
 
-    TChartState s;
+    // The time arcs of curved charts are globals of the calibration.
+    const ArcGlobalsGuard arcGuard;
+    XCenter = truth.XCenter;
+    YCenter = truth.YCenter;
+    RadiusX = truth.RadiusX;
+    RadiusY = truth.RadiusY;
+    s = TChartState();
     s.SlantDX = 1000;
     s.SlantDY = float(1000 * truth.Slant);
     s.SlantX0 = float(truth.SlantX0);
@@ -196,16 +104,16 @@ void BM_TracePluviogram_12000x5000(benchmark::State& state)
     s.TimeCY = float(truth.TimeCY);
     s.MinutesPerPixel = 1 / truth.PixelsPerMinute;
     s.LeftTime = truth.LeftTime;
+    // The ink runs from an hour before the left time line to an hour after the right one: the
+    // trace covers nearly all of it and ends by time just before it runs out.
     s.StartTime = truth.LeftTime - 50 * OneMinute;
     s.EndTime = truth.RightTime + 50 * OneMinute;
     s.IntervalMinutes = 15;
     const QPointF start = truth.TrueInkPoint(s.StartTime);
     const int startX = int(std::lrint(start.x())), startY = int(std::lrint(start.y()));
 
-    int steps = 0;
+    TraceRun run;
     for (auto _ : state) {
-        // A fresh scan each time: the line drawn by the last trace lies over the ink and would
-        // read as grid where the next one passes the same stroke twice (up a climb, down a drop).
         state.PauseTiming();
         view->SetPicture(scan.copy());
         QApplication::processEvents();
@@ -214,6 +122,7 @@ void BM_TracePluviogram_12000x5000(benchmark::State& state)
         QString error;
         if (!f.Log.Open(dir.filePath(QStringLiteral("Distances.csv")), error)) {
             state.SkipWithError(qPrintable(error));
+            run.ok = false;
             break;
         }
         dummy.resize(0);
@@ -234,32 +143,49 @@ void BM_TracePluviogram_12000x5000(benchmark::State& state)
         f.BackColor = truth.Options.PaperColor;
         f.GridColor = truth.Options.GridColor;
         f.MarkColor = RGBToColor(255, 0, 0);
-        f.ChartType = 3;
-        f.Pluviogram = true;
+        f.ChartType = chartType;
+        f.Pluviogram = chartType == 3;
         f.NamedLineColor = true;
         f.X = startX;
         f.Direction = -1;
-        int calls = 0;
-        while (!f.Done) {
-            s.TrailCount = 0;
-            if (s.FollowMode == 0)
-                FollowY(f, s, host);
-            else
-                FollowX(f, s, host);
-            ++calls;
-        }
+        run.calls = FollowLine(f, s, host);
+        run.endX = f.X;
+        run.ok = true;
         f.Log.Close();
         if (!host.finished) {
             const TPoint last = s.DataPoints.back();
             const std::string why = "the trace ended at " + std::to_string(last.X) + "," + std::to_string(last.Y) +
-                                    " of " + std::to_string(s.EndX) + (host.lost ? " (lost)" : "") + " after " +
-                                    std::to_string(calls) + " calls";
+                                    " of " + std::to_string(s.EndX) + (host.lost ? " (lost)" : "") + ", from " +
+                                    std::to_string(startX) + "," + std::to_string(startY);
             state.SkipWithError(why.c_str());
+            run.ok = false;
             break;
         }
-        steps = calls;
         benchmark::DoNotOptimize(s.DataCount);
     }
+    return run;
+}
+
+// The column follower across the barogram.
+void BM_TraceFullWidth_12000x5000(benchmark::State& state)
+{
+    TChartState s;
+    const TraceRun run = TraceLargeChart(state, LargeBarogramJpegPath(), LargeBarogramTruth(), 0, s);
+    if (!run.ok) return;
+    state.counters["steps"] = run.endX - s.StartX;
+    state.counters["samples"] = s.DataCount;
+}
+BENCHMARK(BM_TraceFullWidth_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A week of rain on the large chart: the column follower on the dry spells and light rain, the
+// row follower up the showers and down the three siphon drops, the total carried on over each.
+// Budget: at most half of BM_DecodeJpeg_Pluviogram_12000x5000 in the same run.
+void BM_TracePluviogram_12000x5000(benchmark::State& state)
+{
+    const SyntheticChart& truth = LargePluviogramTruth();
+    TChartState s;
+    const TraceRun run = TraceLargeChart(state, LargePluviogramJpegPath(), truth, 3, s);
+    if (!run.ok) return;
     // How well the large chart was read: the worst sample against the rain drawn.
     double worst = 0;
     for (int i = 1; i < s.DataCount; ++i)
@@ -267,7 +193,7 @@ void BM_TracePluviogram_12000x5000(benchmark::State& state)
     // Both say whether the trace was right, not only how fast: 30 mm carried over the three drops.
     state.counters["worst_error_mm"] = worst;
     state.counters["carried_mm"] = s.SiphonOffset;
-    state.counters["follower_calls"] = steps;
+    state.counters["follower_calls"] = run.calls;
     state.counters["samples"] = s.DataCount;
 }
 BENCHMARK(BM_TracePluviogram_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

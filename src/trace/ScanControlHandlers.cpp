@@ -3,8 +3,7 @@
 #include "shell/WindowTraceHost.h"
 #include "shell/uVellum.h"
 #include "trace/FollowState.h"
-#include "trace/FollowX.h"
-#include "trace/FollowY.h"
+#include "trace/FollowLine.h"
 #include "trace/TracePointTiming.h"
 
 #include <QAction>
@@ -149,13 +148,7 @@ void TForm1::StartTrace()
 
     WindowTraceHost host(*this);
     traceRunning_ = true;
-    while (!f.Done) {
-        s.TrailCount = 0;
-        if (s.FollowMode == 0)
-            FollowY(f, s, host);
-        else
-            FollowX(f, s, host);
-    }
+    FollowLine(f, s, host);
     traceRunning_ = false;
 
     s.ScanArmed = false;
