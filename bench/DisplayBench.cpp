@@ -2,6 +2,7 @@
 #include "BenchSupport.h"
 #include "calibration/TimeArc.h"
 #include "display/Overlays.h"
+#include "display/Rotation.h"
 #include "platform/FastRaster.h"
 #include "platform/Widgets.h"
 
@@ -169,7 +170,13 @@ void BM_FreshRaster_12000x5000(benchmark::State& state)
         state.PauseTiming();
         if (fresh) ReleaseSpareRaster();
         state.ResumeTiming();
-        QImage copy = FastRasterCopy(bare);
+        // memcpy on one thread: the copy the program makes may use two.
+        QImage copy = NewFastRaster(bare.width(), bare.height());
+        if (copy.bytesPerLine() != bare.bytesPerLine()) {
+            state.SkipWithError("strides differ");
+            break;
+        }
+        std::memcpy(copy.bits(), bare.constBits(), size_t(bare.sizeInBytes()));
         benchmark::DoNotOptimize(copy.constBits());
         state.PauseTiming();
         copy = QImage();

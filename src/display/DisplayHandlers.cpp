@@ -2,6 +2,7 @@
 // grid-options dialog, rotation and scrolling.
 #include "calibration/DateEntry.h"
 #include "display/Overlays.h"
+#include "display/Rotation.h"
 #include "display/uTimeInterval.h"
 #include "shell/uVellum.h"
 

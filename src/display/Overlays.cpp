@@ -8,10 +8,6 @@
 
 #include <QPainter>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -74,91 +70,6 @@ void DrawPluvioTimeLine(Canvas& display, const TChartState& s, TDateTime t, doub
     display.LineTo(xs[1], ys[1]);
 }
 
-// One 4 x 4 block of a quarter turn: source rows y..y+3, columns x..x+3 (starting at `in`).
-inline void TurnBlock4(const QRgb* in, size_t srcStride, QRgb* out, size_t dstStride, int x, int y, int w, int h,
-                       int angle)
-{
-#if defined(__SSE2__)
-    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + srcStride));
-    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * srcStride));
-    const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * srcStride));
-    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
-    const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
-    // c[i]: column x + i of rows y..y+3.
-    __m128i c[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3),
-                    _mm_unpackhi_epi64(t2, t3)};
-    for (int i = 0; i < 4; ++i) {
-        if (angle == 90) {
-            // Row x + i of the turn holds the column bottom up, from column h - 4 - y on.
-            const __m128i reversed = _mm_shuffle_epi32(c[i], _MM_SHUFFLE(0, 1, 2, 3));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x + i) * dstStride + size_t(h - 4 - y)), reversed);
-        } else {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(w - 1 - x - i) * dstStride + size_t(y)), c[i]);
-        }
-    }
-#else
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) {
-            const QRgb p = in[size_t(j) * srcStride + size_t(i)];
-            if (angle == 90)
-                out[size_t(x + i) * dstStride + size_t(h - 1 - y - j)] = p;
-            else
-                out[size_t(w - 1 - x - i) * dstStride + size_t(y + j)] = p;
-        }
-#endif
-}
-
-// Exact quarter and half turns by tiles, so both rasters stay in cache while a block moves.
-QImage TurnExactly(const QImage& src, int angle)
-{
-    const int w = src.width(), h = src.height();
-    if (angle == 0) return FastRasterCopy(src);
-    const bool quarter = angle == 90 || angle == 270;
-    QImage dst = NewFastRaster(quarter ? h : w, quarter ? w : h);
-    if (dst.isNull()) return dst;
-    const auto srcStride = size_t(src.bytesPerLine()) / 4;
-    const auto dstStride = size_t(dst.bytesPerLine()) / 4;
-    const auto* in = reinterpret_cast<const QRgb*>(src.constBits());
-    auto* out = reinterpret_cast<QRgb*>(dst.bits());
-    if (angle == 180) {
-        for (int y = 0; y < h; ++y) {
-            const QRgb* row = in + size_t(y) * srcStride;
-            QRgb* o = out + size_t(h - 1 - y) * dstStride + size_t(w - 1);
-            for (int x = 0; x < w; ++x) *(o - x) = row[x];
-        }
-        return dst;
-    }
-    // Tiles small enough that the source rows of one tile stay in cache while the
-    // destination rows are written; inside a tile, 4 x 4 blocks are turned in registers.
-    constexpr int kTile = 64;
-    const int h4 = h & ~3, w4 = w & ~3;
-    for (int y0 = 0; y0 < h; y0 += kTile) {
-        const int y1 = std::min(h, y0 + kTile);
-        for (int x0 = 0; x0 < w; x0 += kTile) {
-            const int x1 = std::min(w, x0 + kTile);
-            for (int y = y0; y < y1; y += 4) {
-                for (int x = x0; x < x1; x += 4) {
-                    if (y + 4 <= h4 && x + 4 <= w4) {
-                        TurnBlock4(in + size_t(y) * srcStride + size_t(x), srcStride, out, dstStride, x, y, w, h, angle);
-                        continue;
-                    }
-                    for (int yy = y; yy < std::min(y + 4, y1); ++yy)
-                        for (int xx = x; xx < std::min(x + 4, x1); ++xx) {
-                            const QRgb p = in[size_t(yy) * srcStride + size_t(xx)];
-                            // Clockwise: (x, y) -> (h - 1 - y, x); anticlockwise: (x, y) -> (y, w - 1 - x).
-                            if (angle == 90)
-                                out[size_t(xx) * dstStride + size_t(h - 1 - yy)] = p;
-                            else
-                                out[size_t(w - 1 - xx) * dstStride + size_t(yy)] = p;
-                        }
-                }
-            }
-        }
-    }
-    return dst;
-}
-
 } // namespace
 
 void CopyBareImage(Canvas& display, const QImage& bare)
@@ -175,12 +86,7 @@ void CopyBareImage(Canvas& display, const QImage& bare)
         *img = NewFastRaster(src.width(), src.height());
         if (img->isNull()) return;
     }
-    if (img->bytesPerLine() == src.bytesPerLine()) {
-        std::memcpy(img->bits(), src.constBits(), size_t(src.sizeInBytes()));
-    } else {
-        const size_t rowBytes = size_t(src.width()) * 4;
-        for (int y = 0; y < src.height(); ++y) std::memcpy(img->scanLine(y), src.constScanLine(y), rowBytes);
-    }
+    CopyRasterPixels(*img, src);
     ReportAllDirty(display);
 }
 
@@ -353,28 +259,4 @@ void RestoreLabelPatches(Canvas& display, const TBitMapSaved& entry)
     if (entry.LeftLabelPatch) display.CopyRect(entry.LeftLabelRect, entry.LeftLabelPatch->GetCanvas(), entry.LabelPatchRect);
     if (entry.RightLabelPatch)
         display.CopyRect(entry.RightLabelRect, entry.RightLabelPatch->GetCanvas(), entry.LabelPatchRect);
-}
-
-QImage RotateRaster(const QImage& source, int angle)
-{
-    if (source.isNull()) return QImage();
-    const QImage src = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
-    const int turn = ((angle % 360) + 360) % 360;
-    if (turn % 90 == 0) return TurnExactly(src, turn);
-
-    const int w = src.width(), h = src.height();
-    const int d = static_cast<int>(std::ceil(std::sqrt(double(w) * w + double(h) * h)));
-    QImage t(d, d, QImage::Format_ARGB32_Premultiplied);
-    if (t.isNull()) return t;
-    t.fill(Qt::transparent);
-    {
-        QPainter p(&t);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true); // bilinear stands in for the cosine kernel
-        p.translate(d / 2, d / 2);
-        p.rotate(angle);
-        p.translate(-(w / 2), -(h / 2));
-        p.drawImage(0, 0, src);
-    }
-    // Premultiplied: whatever no source pixel covers is 0, i.e. black once alpha is dropped.
-    return t.convertToFormat(QImage::Format_RGB32);
 }

@@ -53,8 +53,3 @@ void SaveMarkPatch(const Canvas& display, TBitMapSaved& entry, int x, int y);
 void RestoreMarkPatch(Canvas& display, const TBitMapSaved& entry);
 void SaveLabelPatches(const Canvas& display, TBitMapSaved& entry, const QString& text, int viewWidth);
 void RestoreLabelPatches(Canvas& display, const TBitMapSaved& entry);
-
-/// `source` turned clockwise by `angle` degrees about its centre pixel. Multiples of 90 are
-/// exact pixel moves; other angles are resampled onto a square that holds every turn, with
-/// uncovered pixels black.
-QImage RotateRaster(const QImage& source, int angle);

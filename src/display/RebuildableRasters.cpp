@@ -1,6 +1,6 @@
 #include "display/RebuildableRasters.h"
 
-#include "display/Overlays.h"
+#include "display/Rotation.h"
 #include "platform/FastRaster.h"
 
 #include <cstring>

@@ -1,5 +1,8 @@
 #include "platform/FastRaster.h"
 
+#include "platform/TwoHalves.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,6 +14,7 @@
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kLine = 64;
 // Below this a raster is an ordinary QImage: the calibration patches and swatches are tiny.
 constexpr std::size_t kFastMinBytes = 8 * kHugePage;
 
@@ -76,7 +80,8 @@ void* TakeMemory(std::size_t bytes)
 QImage NewFastRaster(int w, int h)
 {
     if (w <= 0 || h <= 0) return QImage();
-    const std::size_t bytesPerLine = std::size_t(w) * 4;
+    // Whole cache lines per row, so that a quarter turn can write its output lines whole.
+    const std::size_t bytesPerLine = (std::size_t(w) * 4 + kLine - 1) / kLine * kLine;
     const std::size_t bytes = bytesPerLine * std::size_t(h);
     if (bytes < kFastMinBytes) return QImage(w, h, QImage::Format_RGB32);
     const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -92,14 +97,30 @@ QImage FastRasterCopy(const QImage& image)
     if (image.isNull()) return QImage();
     const QImage src = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
     QImage out = NewFastRaster(src.width(), src.height());
-    if (out.isNull()) return out;
-    const std::size_t rowBytes = std::size_t(src.width()) * 4;
-    if (std::size_t(src.bytesPerLine()) == rowBytes && std::size_t(out.bytesPerLine()) == rowBytes) {
-        std::memcpy(out.bits(), src.constBits(), rowBytes * std::size_t(src.height()));
-    } else {
-        for (int y = 0; y < src.height(); ++y) std::memcpy(out.scanLine(y), src.constScanLine(y), rowBytes);
-    }
+    if (!out.isNull()) CopyRasterPixels(out, src);
     return out;
+}
+
+void CopyRasterPixels(QImage& dst, const QImage& src)
+{
+    const int h = std::min(dst.height(), src.height());
+    const std::size_t rowBytes = std::size_t(std::min(dst.width(), src.width())) * 4;
+    if (h <= 0 || rowBytes == 0) return;
+    uchar* out = dst.bits(); // detaches first, on this thread
+    const uchar* in = src.constBits();
+    const auto inStride = std::size_t(src.bytesPerLine()), outStride = std::size_t(dst.bytesPerLine());
+    const bool whole = inStride == outStride; // padding included: both rasters hold it
+    // Split by rows: a fresh raster is faulted in by both threads at once.
+    const int minRows = int(std::max<std::size_t>(1, kFastMinBytes / std::max(inStride, outStride)));
+    RunInTwoHalves(h, 1, 2 * minRows, [&](int y0, int y1) {
+        if (whole) {
+            std::memcpy(out + std::size_t(y0) * outStride, in + std::size_t(y0) * inStride,
+                        std::size_t(y1 - y0) * inStride);
+        } else {
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(out + std::size_t(y) * outStride, in + std::size_t(y) * inStride, rowBytes);
+        }
+    });
 }
 
 std::size_t SpareRasterBytes()

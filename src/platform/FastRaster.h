@@ -6,14 +6,17 @@
 
 #include <cstddef>
 
-/// A w x h RGB32 raster (contents undefined), lines packed (4 * w bytes). From a few MB up it
-/// lies on 2 MB aligned memory advised for huge pages (plain pages where the system offers
-/// none), or on the spare kept from the last large raster released when that is the same size.
-/// Null when the memory cannot be had.
+/// A w x h RGB32 raster (contents undefined). From a few MB up its lines are padded to whole
+/// 64-byte cache lines and it lies on 2 MB aligned memory advised for huge pages (plain pages
+/// where the system offers none), or on the spare kept from the last large raster released
+/// when that is the same size. Null when the memory cannot be had.
 QImage NewFastRaster(int w, int h);
 
 /// `image` as an RGB32 raster of its own from NewFastRaster: one plain copy.
 QImage FastRasterCopy(const QImage& image);
+
+/// Copies the pixels `dst` and `src` (both RGB32) have in common, large rasters in two threads.
+void CopyRasterPixels(QImage& dst, const QImage& src);
 
 /// Bytes of the spare raster kept for the next request of its size (0 when none).
 std::size_t SpareRasterBytes();

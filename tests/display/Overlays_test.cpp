@@ -2,6 +2,7 @@
 #include "ArcGlobalsGuard.h"
 #include "calibration/TimeArc.h"
 #include "display/Overlays.h"
+#include "display/Rotation.h"
 
 #include <gtest/gtest.h>
 
@@ -312,10 +313,11 @@ TEST(RotateRaster, QuarterAndHalfTurnsMoveEveryPixelExactly)
     }
 }
 
-// Sides divisible by four turn in whole register blocks only; the large raster lies on fast memory.
-TEST(RotateRaster, QuarterTurnsOfEvenlyDivisibleSidesMoveEveryPixelExactly)
+// Sides divisible by 16 turn in whole bands only; the large rasters lie on fast memory with
+// padded rows, are turned in two threads, and the last has bands and columns left over.
+TEST(RotateRaster, QuarterTurnsMoveEveryPixelExactly)
 {
-    for (QSize size : {QSize(131, 68), QSize(128, 64), QSize(2051, 2048)}) {
+    for (QSize size : {QSize(131, 68), QSize(128, 64), QSize(2051, 2048), QSize(2053, 2045)}) {
         const int w = size.width(), h = size.height();
         SCOPED_TRACE(w);
         // Every pixel its own number, so that no misplaced pixel goes unseen.

@@ -1,5 +1,6 @@
 // What a load lets go of while it decodes, and how it is made again.
 #include "display/Overlays.h"
+#include "display/Rotation.h"
 #include "display/RebuildableRasters.h"
 
 #include <QPainter>
