@@ -1,5 +1,7 @@
 #include "platform/Canvas.h"
 
+#include "platform/FastRaster.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,6 +45,18 @@ void Canvas::Dirty(const QRect& r)
     if (!clipped.isEmpty()) OnDirty(clipped);
 }
 
+bool Canvas::Writable()
+{
+    if (!image_ || image_->isNull()) return false;
+    // A display still sharing the loaded raster would be copied by Qt on this first write, into
+    // memory that takes a page fault every 4 KB: take the copy on fast memory instead.
+    if (!image_->isDetached() && image_->format() == QImage::Format_RGB32) {
+        QImage own = FastRasterCopy(*image_);
+        if (!own.isNull()) *image_ = std::move(own);
+    }
+    return true;
+}
+
 void Canvas::Plot(int x, int y, QRgb rgb, bool xorMode)
 {
     if (x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return;
@@ -52,7 +66,7 @@ void Canvas::Plot(int x, int y, QRgb rgb, bool xorMode)
 
 void Canvas::SetPixel(int x, int y, TColor c)
 {
-    if (!image_ || x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return;
+    if (!image_ || x < 0 || y < 0 || x >= image_->width() || y >= image_->height() || !Writable()) return;
     reinterpret_cast<QRgb*>(image_->scanLine(y))[x] = ColorToQRgb(c);
     Dirty(QRect(x, y, 1, 1));
 }
@@ -70,6 +84,7 @@ void Canvas::LineTo(int x, int y)
     penY_ = y;
     if (!image_ || image_->isNull()) return;
     if (x0 == x && y0 == y) return;
+    Writable();
     const bool xorMode = Pen.Mode == TPenMode::pmXor;
     const int width = std::max(1, Pen.Width);
     if (width == 1) {
@@ -108,6 +123,7 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2)
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
+    Writable();
     {
         QPainter p(image_);
         Prepare(p, Pen, Brush, false);
@@ -130,7 +146,7 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2)
 
 void Canvas::FillRect(const TRect& r)
 {
-    if (!image_ || image_->isNull() || r.Width() <= 0 || r.Height() <= 0) return;
+    if (r.Width() <= 0 || r.Height() <= 0 || !Writable()) return;
     {
         QPainter p(image_);
         p.fillRect(r.ToQRect(), ColorToQColor(Brush.Color));
@@ -144,6 +160,7 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2)
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
+    Writable();
     {
         QPainter p(image_);
         Prepare(p, Pen, Brush);
@@ -302,6 +319,7 @@ void Canvas::Arcs(const std::vector<ArcSpec>& arcs)
     }
     const QRect clip = bounds.intersected(image_->rect());
     if (clip.isEmpty()) return;
+    Writable();
     const bool xorMode = Pen.Mode == TPenMode::pmXor;
     const QRgb rgb = ColorToQRgb(Pen.Color) & (xorMode ? 0x00FFFFFFu : 0xFFFFFFFFu);
     const int w = image_->width();
@@ -325,7 +343,7 @@ void Canvas::Arcs(const std::vector<ArcSpec>& arcs)
 
 void Canvas::TextOut(int x, int y, const QString& text)
 {
-    if (!image_ || image_->isNull() || text.isEmpty()) return;
+    if (text.isEmpty() || !Writable()) return;
     const QFontMetrics fm(Font);
     const QRect r(x, y, fm.horizontalAdvance(text), fm.height());
     {
@@ -351,6 +369,7 @@ void Canvas::CopyRect(const TRect& dest, const Canvas& source, const TRect& src)
 {
     if (!image_ || !source.image_ || image_->isNull() || source.image_->isNull()) return;
     if (dest.Width() <= 0 || dest.Height() <= 0 || src.Width() <= 0 || src.Height() <= 0) return;
+    Writable();
     if (dest.Width() == src.Width() && dest.Height() == src.Height()) {
         // Plain row copy; parts outside either raster are left alone.
         QRect s = src.ToQRect();

@@ -86,6 +86,8 @@ public:
     int Height() const { return image_ ? image_->height() : 0; }
 
 private:
+    /// False without a raster; otherwise gives the raster memory of its own first.
+    bool Writable();
     void Dirty(const QRect& r);
     void Plot(int x, int y, QRgb rgb, bool xorMode);
 

@@ -157,3 +157,39 @@ TEST(CanvasTest, TextExtentMatchesWhatTextOutCovers)
 }
 
 } // namespace
+
+namespace {
+
+// The first figure drawn on a display that still shares the loaded raster gives the display a
+// copy of its own on line-padded fast memory, whatever the figure; the loaded raster stays.
+TEST(CanvasTest, FirstWriteOnASharedRasterCopiesItOntoFastMemory)
+{
+    const int w = 2053, h = 2100; // 4 * 2053 bytes a row packed: not whole cache lines
+    QImage loaded(w, h, QImage::Format_RGB32);
+    loaded.fill(qRgb(200, 190, 180));
+    const QImage untouched = loaded.copy();
+    struct Case {
+        const char* Name;
+        void (*Draw)(Canvas&);
+    };
+    const Case cases[] = {
+        {"line", [](Canvas& c) { c.MoveTo(10, 10), c.LineTo(300, 200); }},
+        {"wide line", [](Canvas& c) { c.Pen.Width = 3, c.MoveTo(10, 10), c.LineTo(300, 200); }},
+        {"pixel", [](Canvas& c) { c.SetPixel(5, 6, clRed); }},
+        {"ellipse", [](Canvas& c) { c.Ellipse(20, 20, 60, 50); }},
+        {"text", [](Canvas& c) { c.TextOut(30, 30, "12:00"); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        QImage display = loaded; // shared, as after loading
+        Canvas canvas(&display);
+        k.Draw(canvas);
+        EXPECT_NE(display.constBits(), loaded.constBits());
+        EXPECT_EQ(display.bytesPerLine() % 64, 0);
+        EXPECT_NE(display, untouched); // the figure is on the display ...
+        EXPECT_EQ(loaded, untouched);  // ... and only there
+        EXPECT_EQ(display.pixel(w - 1, h - 1), untouched.pixel(w - 1, h - 1));
+    }
+}
+
+} // namespace
