@@ -5,6 +5,7 @@
 #include "FormActions.h"
 #include "FormFixture.h"
 #include "OnScreenCalibration.h"
+#include "ScanReadyForm.h"
 #include "SyntheticChart.h"
 #include "calibration/TimeArc.h"
 #include "series/PointEditing.h"
@@ -81,8 +82,6 @@ TEST(EditPointCaption, IndexThenDateAndTimeButNoTimeAtMidnight)
 
 // ---- in the window ----
 
-constexpr int kWidth = 800, kHeight = 350;
-
 /// Pixels of `color` in the 7 by 7 square centred on p: where a circle of radius 3 is drawn.
 int CountAround(const Canvas& c, TPoint p, TColor color)
 {
@@ -119,45 +118,8 @@ void ExpectUnchangedOutside(const Series& before, const TChartState& s, int firs
     }
 }
 
-class PointEditingTest : public FormTest {
+class PointEditingTest : public ScanReadyFormTest {
 protected:
-    void SetUp() override
-    {
-        FormTest::SetUp();
-        SyntheticChartOptions o =
-            SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(kWidth, kHeight);
-        o.Noise = 0;
-        chart = RenderSyntheticChart(o);
-        ASSERT_TRUE(SavePng(chart, Path(QStringLiteral("chart.png"))));
-        LoadImage(Path(QStringLiteral("chart.png")));
-        ASSERT_TRUE(S().ImageLoaded);
-
-        TChartState& s = S();
-        XCenter = chart.XCenter;
-        YCenter = chart.YCenter;
-        RadiusX = chart.RadiusX;
-        RadiusY = chart.RadiusY;
-        s.SlantDX = 1000;
-        s.SlantDY = float(1000 * chart.Slant);
-        s.SlantX0 = float(chart.SlantX0);
-        s.ValueC0 = float(chart.ValueC0);
-        s.ValueCX = float(chart.ValueCX);
-        s.ValueCY = float(chart.ValueCY);
-        s.MinutesPerPixel = 1 / chart.PixelsPerMinute;
-        s.LeftTime = chart.LeftTime;
-        s.RightTime = chart.RightTime;
-        s.StartTime = chart.LeftTime + 120 * OneMinute;
-        s.EndTime = chart.RightTime - 120 * OneMinute;
-        s.BackColor = chart.Options.PaperColor;
-        s.GridColor = chart.Options.GridColor;
-        s.TraceColor = chart.Options.InkColor;
-        form->ChartTypeRG->SetItemIndex(0);
-        form->LineColorRG->SetItemIndex(2);
-        form->MarksColorRG->SetItemIndex(0);
-        form->ScanBtn->setEnabled(true);
-        form->Panel3->setEnabled(true);
-    }
-
     /// The automatic trace from the true line at the start time.
     void Trace()
     {
@@ -192,32 +154,7 @@ protected:
         return RoundedPoint(chart.TrueInkPoint(form->State.DataTimes[size_t(i)] - 30 * OneMinute));
     }
 
-    void DuringTrace(std::function<void()> action)
-    {
-        auto* timer = new QTimer(form.get());
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, form.get(), [this, timer, action] {
-            if (!form->TraceRunning()) return;
-            timer->stop();
-            timer->deleteLater();
-            sawRunningTrace = true;
-            action();
-        });
-        timer->start();
-    }
-
-    std::string TraceLogText() const
-    {
-        QFile f(Path(QStringLiteral("Distances.csv")));
-        if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-        return f.readAll().toStdString();
-    }
-
     double Tolerance() const { return 0.25 * chart.Options.ValueStep; }
-
-    ArcGlobalsGuard arc;
-    SyntheticChart chart;
-    bool sawRunningTrace = false;
 };
 
 TEST_F(PointEditingTest, MovedPointTakesThePlainReadingOfItsPixelAndKeepsItsTime)

@@ -4,6 +4,7 @@
 #include "FormActions.h"
 #include "FormFixture.h"
 #include "OnScreenCalibration.h"
+#include "ScanReadyForm.h"
 #include "SyntheticChart.h"
 #include "calibration/TimeArc.h"
 #include "shell/WindowTraceHost.h"
@@ -19,72 +20,10 @@
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 350;
-
-class ScanControlTest : public FormTest {
+class ScanControlTest : public ScanReadyFormTest {
 protected:
-    void SetUp() override
-    {
-        FormTest::SetUp();
-        SyntheticChartOptions o =
-            SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(kWidth, kHeight);
-        o.Noise = 0;
-        chart = RenderSyntheticChart(o);
-        ASSERT_TRUE(SavePng(chart, Path(QStringLiteral("chart.png"))));
-        LoadImage(Path(QStringLiteral("chart.png")));
-        ASSERT_TRUE(S().ImageLoaded);
-
-        // The calibration a solve of this chart gives, straight from its truth.
-        TChartState& s = S();
-        XCenter = chart.XCenter;
-        YCenter = chart.YCenter;
-        RadiusX = chart.RadiusX;
-        RadiusY = chart.RadiusY;
-        s.SlantDX = 1000;
-        s.SlantDY = float(1000 * chart.Slant);
-        s.SlantX0 = float(chart.SlantX0);
-        s.ValueC0 = float(chart.ValueC0);
-        s.ValueCX = float(chart.ValueCX);
-        s.ValueCY = float(chart.ValueCY);
-        s.MinutesPerPixel = 1 / chart.PixelsPerMinute;
-        s.LeftTime = chart.LeftTime;
-        s.RightTime = chart.RightTime;
-        s.StartTime = chart.LeftTime + 120 * OneMinute;
-        s.EndTime = chart.RightTime - 120 * OneMinute;
-        s.BackColor = chart.Options.PaperColor;
-        s.GridColor = chart.Options.GridColor;
-        s.TraceColor = chart.Options.InkColor;
-        form->ChartTypeRG->SetItemIndex(0);
-        form->LineColorRG->SetItemIndex(2);
-        form->MarksColorRG->SetItemIndex(0);
-        form->ScanBtn->setEnabled(true);
-        form->Panel3->setEnabled(true);
-    }
-
     QPoint StartPoint() const { return RoundedPoint(chart.TrueInkPoint(S_const().StartTime)); }
     const TChartState& S_const() const { return form->State; }
-
-    /// Runs `action` once, at the first turn of the event loop inside the trace about to start.
-    void DuringTrace(std::function<void()> action)
-    {
-        auto* timer = new QTimer(form.get());
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, form.get(), [this, timer, action] {
-            if (!form->TraceRunning()) return;
-            timer->stop();
-            timer->deleteLater();
-            sawRunningTrace = true;
-            action();
-        });
-        timer->start();
-    }
-
-    std::string TraceLogText() const
-    {
-        QFile f(Path(QStringLiteral("Distances.csv")));
-        if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-        return f.readAll().toStdString();
-    }
 
     // A series the operator already has.
     void GiveSeries()
@@ -94,10 +33,6 @@ protected:
         S().DataTimes = {1.0, 2.0, 3.0};
         S().DataValues = {7.0f, 8.0f, 9.0f};
     }
-
-    ArcGlobalsGuard arc;
-    SyntheticChart chart;
-    bool sawRunningTrace = false;
 };
 
 TEST_F(ScanControlTest, ScanArmsTheTraceAndShowsItsControls)

@@ -1,0 +1,66 @@
+#include "ScanReadyForm.h"
+
+#include "calibration/TimeArc.h"
+
+#include <QFile>
+#include <QObject>
+#include <QRadioButton>
+#include <QTimer>
+
+void ScanReadyFormTest::SetUp()
+{
+    FormTest::SetUp();
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(kWidth, kHeight);
+    o.Noise = 0;
+    chart = RenderSyntheticChart(o);
+    ASSERT_TRUE(SavePng(chart, Path(QStringLiteral("chart.png"))));
+    LoadImage(Path(QStringLiteral("chart.png")));
+    ASSERT_TRUE(S().ImageLoaded);
+
+    // FormTest's arc guard gives the arc back after the test.
+    TChartState& s = S();
+    XCenter = chart.XCenter;
+    YCenter = chart.YCenter;
+    RadiusX = chart.RadiusX;
+    RadiusY = chart.RadiusY;
+    s.SlantDX = 1000;
+    s.SlantDY = float(1000 * chart.Slant);
+    s.SlantX0 = float(chart.SlantX0);
+    s.ValueC0 = float(chart.ValueC0);
+    s.ValueCX = float(chart.ValueCX);
+    s.ValueCY = float(chart.ValueCY);
+    s.MinutesPerPixel = 1 / chart.PixelsPerMinute;
+    s.LeftTime = chart.LeftTime;
+    s.RightTime = chart.RightTime;
+    s.StartTime = chart.LeftTime + 120 * OneMinute;
+    s.EndTime = chart.RightTime - 120 * OneMinute;
+    s.BackColor = chart.Options.PaperColor;
+    s.GridColor = chart.Options.GridColor;
+    s.TraceColor = chart.Options.InkColor;
+    form->ChartTypeRG->SetItemIndex(0);
+    form->LineColorRG->SetItemIndex(2);
+    form->MarksColorRG->SetItemIndex(0);
+    form->ScanBtn->setEnabled(true);
+    form->Panel3->setEnabled(true);
+}
+
+void ScanReadyFormTest::DuringTrace(std::function<void()> action)
+{
+    auto* timer = new QTimer(form.get());
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, form.get(), [this, timer, action] {
+        if (!form->TraceRunning()) return;
+        timer->stop();
+        timer->deleteLater();
+        sawRunningTrace = true;
+        action();
+    });
+    timer->start();
+}
+
+std::string ScanReadyFormTest::TraceLogText() const
+{
+    QFile f(Path(QStringLiteral("Distances.csv")));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
