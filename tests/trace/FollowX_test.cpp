@@ -1,8 +1,7 @@
 // The column follower on small rasters whose every pixel is known: the classing, the window's
 // moves, the ways a trace ends, the samples, and the trace log and step lines word for word.
-#include "ArcGlobalsGuard.h"
 #include "FakeTraceHost.h"
-#include "TempDir.h"
+#include "FollowerRaster.h"
 #include "calibration/TimeArc.h"
 #include "platform/DateTime.h"
 #include "trace/FollowState.h"
@@ -20,30 +19,13 @@
 
 namespace {
 
-constexpr TColor kPaper = RGBToColor(255, 255, 255);
-constexpr TColor kInk = RGBToColor(0, 0, 0);
-constexpr TColor kGrid = RGBToColor(255, 0, 0);
-
-// Distances between the three (rounded as the log writes them): paper-ink 765, paper-grid 625,
-// grid-ink 403.
-const TDateTime kLeft = EncodeDateTime(2024, 3, 4, 9, 0);
-
-QImage Paper(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(ColorToQRgb(kPaper));
-    return img;
-}
-
-void Put(QImage& img, int x, int y, TColor c) { img.setPixel(x, y, ColorToQRgb(c)); }
-
 // A barogram whose time lines are upright, one column every 15 minutes from kLeft, and whose
 // value is 1000 - y.
-class FollowXTest : public TempDirTest {
+class FollowXTest : public FollowerTest {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
+        FollowerTest::SetUp();
         XCenter = 0;
         YCenter = 0;
         RadiusX = 0;
@@ -64,39 +46,8 @@ protected:
     // The state as the start of a trace leaves it, the window centred on `searchY` at `startX`.
     void Start(TFollowState& f, const QImage& img, int startX, int searchY, int chartType = 0, bool named = true)
     {
-        s.StartX = startX;
-        s.EndX = img.width() - 1;
-        s.SearchY = searchY;
-        s.NextTime = s.StartTime + s.IntervalMinutes * OneMinute;
-        s.DataCount = 1;
-        s.DataPoints.assign(1, TPoint{startX, searchY});
-        s.DataTimes.assign(1, s.StartTime);
-        s.DataValues.assign(1, 0.0f);
-        s.FirstPass = true;
-        s.TrailCount = 0;
-        s.FollowMode = 1;
-        f.TraceColor = kInk;
-        f.BackColor = kPaper;
-        f.GridColor = kGrid;
-        f.MarkColor = RGBToColor(0, 255, 0);
-        f.ChartType = chartType;
-        f.Pluviogram = chartType == 3;
-        f.NamedLineColor = named;
-        f.X = startX;
-        QString error;
-        ASSERT_TRUE(f.Log.Open(Path(QStringLiteral("Distances.csv")), error)) << error.toStdString();
+        StartTrace(f, img, startX, searchY, 1, chartType, named);
     }
-
-    std::string LogText(TFollowState& f)
-    {
-        f.Log.Close();
-        QFile file(Path(QStringLiteral("Distances.csv")));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return file.readAll().toStdString();
-    }
-
-    ArcGlobalsGuard arc;
-    TChartState s;
 };
 
 TEST(PixelClassTest, NearestReferenceWinsAndTiesGoToGridThenLine)

@@ -1,8 +1,7 @@
 // The row follower and the pluviogram paths of both followers on small rasters whose every
 // pixel is known: stepping down a line, handing back, reversing, the siphon drops, the edges.
-#include "ArcGlobalsGuard.h"
 #include "FakeTraceHost.h"
-#include "TempDir.h"
+#include "FollowerRaster.h"
 #include "platform/DateTime.h"
 #include "trace/FollowState.h"
 #include "trace/FollowStep.h"
@@ -20,20 +19,6 @@
 
 namespace {
 
-constexpr TColor kPaper = RGBToColor(255, 255, 255);
-constexpr TColor kInk = RGBToColor(0, 0, 0);
-constexpr TColor kGrid = RGBToColor(255, 0, 0);
-
-const TDateTime kLeft = EncodeDateTime(2024, 3, 4, 9, 0);
-
-QImage Paper(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(ColorToQRgb(kPaper));
-    return img;
-}
-
-void Put(QImage& img, int x, int y, TColor c) { img.setPixel(x, y, ColorToQRgb(c)); }
 void Column(QImage& img, int x, int fromY, int toY)
 {
     for (int y = fromY; y <= toY; ++y) Put(img, x, y, kInk);
@@ -41,11 +26,11 @@ void Column(QImage& img, int x, int fromY, int toY)
 
 // A pluviogram whose value is 20 - y / 8 (9.5 on row 84, 9.0 on row 88) and whose time runs
 // 15 minutes a row after kLeft, traced in a named colour.
-class FollowYTest : public TempDirTest {
+class FollowYTest : public FollowerTest {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
+        FollowerTest::SetUp();
         s.LeftTime = kLeft;
         s.StartTime = kLeft;
         s.EndTime = kLeft + 100000 * OneMinute;
@@ -63,30 +48,10 @@ protected:
     void Start(TFollowState& f, const QImage& img, int searchX, int searchY, int direction, int mode = 0,
                int chartType = 3)
     {
-        s.StartX = searchX;
-        s.EndX = img.width() - 1;
         s.SearchX = searchX;
-        s.SearchY = searchY;
-        s.NextTime = s.StartTime + s.IntervalMinutes * OneMinute;
-        s.DataCount = 1;
-        s.DataPoints.assign(1, TPoint{searchX, searchY});
-        s.DataTimes.assign(1, s.StartTime);
-        s.DataValues.assign(1, 0.0f);
         s.SiphonOffset = 0;
-        s.FirstPass = true;
-        s.TrailCount = 0;
-        s.FollowMode = mode;
-        f.TraceColor = kInk;
-        f.BackColor = kPaper;
-        f.GridColor = kGrid;
-        f.MarkColor = RGBToColor(0, 255, 0);
-        f.ChartType = chartType;
-        f.Pluviogram = chartType == 3;
-        f.NamedLineColor = true;
-        f.X = searchX;
         f.Direction = direction;
-        QString error;
-        ASSERT_TRUE(f.Log.Open(Path(QStringLiteral("Distances.csv")), error)) << error.toStdString();
+        StartTrace(f, img, searchX, searchY, mode, chartType, true);
     }
 
     // The scan's loop: the follower FollowMode names until the trace is done.
@@ -101,17 +66,6 @@ protected:
         }
         ASSERT_TRUE(f.Done);
     }
-
-    std::string LogText(TFollowState& f)
-    {
-        f.Log.Close();
-        QFile file(Path(QStringLiteral("Distances.csv")));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return file.readAll().toStdString();
-    }
-
-    ArcGlobalsGuard arc;
-    TChartState s;
 };
 
 TEST_F(FollowYTest, OnePixelLineMovingDownKeepsTheWindowOnIt)
