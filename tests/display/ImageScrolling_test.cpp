@@ -1,6 +1,6 @@
 // Moving about a large scan: the arrow buttons page by what is visible, the keys and Shift +
 // wheel scroll the image area, and the view stays put when the picture is drawn again.
-#include "FormFixture.h"
+#include "PositionChartForm.h"
 #include "PositionImage.h"
 
 #include <QApplication>
@@ -15,18 +15,8 @@
 
 namespace {
 
-constexpr int kWidth = 2400, kHeight = 1200;
-
-class ImageScrollingTest : public FormTest {
+class ImageScrollingTest : public PositionChartFormTest {
 protected:
-    void SetUp() override
-    {
-        FormTest::SetUp();
-        chart = PositionImage(kWidth, kHeight);
-        LoadImage(WriteImage(chart, QStringLiteral("positions.png")));
-        ASSERT_TRUE(S().ImageLoaded);
-    }
-
     QScrollBar* H() { return form->ScrollBox1->horizontalScrollBar(); }
     QScrollBar* V() { return form->ScrollBox1->verticalScrollBar(); }
 
@@ -55,8 +45,6 @@ protected:
             if (!seen[i]) return int(i);
         return -1;
     }
-
-    QImage chart;
 };
 
 TEST_F(ImageScrollingTest, PagingVisitsEveryColumnBothWays)

@@ -3,6 +3,7 @@
 // menu has it on.
 #include "FormActions.h"
 #include "FormFixture.h"
+#include "PositionChartForm.h"
 #include "PositionImage.h"
 #include "display/MagnifierPatch.h"
 #include "platform/MagnifierView.h"
@@ -16,16 +17,12 @@
 
 namespace {
 
-constexpr int kWidth = 2400, kHeight = 1200;
-
-class MagnifierTest : public FormTest {
+class MagnifierTest : public PositionChartFormTest {
 protected:
     void SetUp() override
     {
-        FormTest::SetUp();
-        chart = PositionImage(kWidth, kHeight);
-        LoadImage(WriteImage(chart, QStringLiteral("positions.png")));
-        ASSERT_TRUE(S().ImageLoaded);
+        PositionChartFormTest::SetUp();
+        if (HasFatalFailure()) return;
         // A value in row 1, so that its "Left" cell arms a pick.
         form->StringGrid1->SetCells(1, 1, QStringLiteral("1000"));
         form->StringGrid1->SetCurrent(1, 1);
@@ -91,7 +88,6 @@ protected:
         return shot.pixel(at) | 0xFF000000u;
     }
 
-    QImage chart;
     QImage shot;
 };
 
