@@ -1,5 +1,6 @@
 // The basic-data file: its name beside the image, its lines byte for byte, and a write that
 // never costs the operator the previous file.
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "calibration/BasicDataFile.h"
 #include "ExampleChart.h"
@@ -9,13 +10,6 @@
 #include <filesystem>
 
 namespace {
-
-std::string ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing " + path.toStdString() + ">";
-    return f.readAll().toStdString();
-}
 
 QString FixturePath(const char* name)
 {

@@ -1,6 +1,7 @@
 // "Done" under the calibration grid in the offscreen window: models, circles, messages, the
 // basic-data file, and what each refusal leaves behind.
 #include "ExampleChart.h"
+#include "FileBytes.h"
 #include "FormFixture.h"
 #include "SyntheticChart.h"
 #include "calibration/BasicDataFile.h"
@@ -32,13 +33,6 @@ std::vector<Row> CircleRows(int shift = 1008)
     for (const auto& p : left)
         rows.push_back({1000.0f + float(300 - p[1]) * 0.25f, p[0], p[1], p[0] + shift, p[1]});
     return rows;
-}
-
-std::string ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing " + path.toStdString() + ">";
-    return f.readAll().toStdString();
 }
 
 class SolveTest : public FormTest {

@@ -1,5 +1,6 @@
 // "Load Saved" in the window: a chart resumed from its basic-data file on a synthetic scan,
 // only the first trace block, a rotated chart, Cancel, and files refused whole.
+#include "FileBytes.h"
 #include "FormFixture.h"
 #include "SyntheticChart.h"
 #include "calibration/BasicDataFile.h"
@@ -17,20 +18,6 @@
 namespace {
 
 const QString kFilter = QStringLiteral("Tracewise Basic Data|*.WXD");
-
-std::string ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
-
-void WriteAll(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes.data(), qint64(bytes.size()));
-}
 
 std::string Block(const std::vector<TPoint>& points)
 {

@@ -1,6 +1,7 @@
 // The operator's record across two sessions: calibrate and hand-trace a chart, save the
 // series, quit; start again, "Load Saved" the chart and save its series into a new file. The
 // two files must be the same, byte for byte.
+#include "FileBytes.h"
 #include "FormActions.h"
 #include "FormFixture.h"
 #include "OnScreenCalibration.h"
@@ -14,13 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
 
 class ResumeStoryTest : public FormTest {};
 

@@ -1,5 +1,6 @@
 // "Approve and Save..." in the window: new files, appends with their questions, the backup,
 // refusals that leave every file as it was, and a month of charts saved one after another.
+#include "FileBytes.h"
 #include "FormFixture.h"
 #include "output/DataFile.h"
 #include "output/SeriesSlots.h"
@@ -21,20 +22,6 @@ namespace {
 
 const QString kAppend = QStringLiteral("Append to File? Select 'Yes' to append\nSelect 'No', to overwrite");
 const QString kSaved = QStringLiteral("Saved!");
-
-std::string ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
-
-void WriteAll(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes.data(), qint64(bytes.size()));
-}
 
 std::string V(double v) { return fmt::format(",{:>10.2f}", v); }
 std::string Repeat(const std::string& s, int n)

@@ -1,4 +1,5 @@
 // The spreadsheet view, the next chart of a sequence and the prepared test series.
+#include "FileBytes.h"
 #include "FormFixture.h"
 #include "output/ImageSequence.h"
 #include "output/SpreadsheetView.h"
@@ -10,13 +11,6 @@
 #include <vector>
 
 namespace {
-
-void WriteAll(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes.data(), qint64(bytes.size()));
-}
 
 class SpreadsheetTest : public FormTest {
 protected:

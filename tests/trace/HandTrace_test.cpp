@@ -1,5 +1,6 @@
 // Hand tracing in the window: clicking vertices, ending on the last one, undoing, cancelling,
 // moving a vertex, and the trace block appended to the basic-data file.
+#include "FileBytes.h"
 #include "FormActions.h"
 #include "FormFixture.h"
 #include "calibration/BasicDataFile.h"
@@ -37,12 +38,6 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(content.data(), qint64(content.size()));
         return path;
-    }
-    static std::string ReadAll(const QString& path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-        return f.readAll().toStdString();
     }
     void Start()
     {
