@@ -2,9 +2,12 @@
 // the scan (and turn it upright), choose type and colours, sample paper, grid and ink, enter the
 // dates, pick the calibration rows, solve. The basic-data file, the models and the value
 // readout must then agree with the chart's truth.
+#include "FileBytes.h"
 #include "FormActions.h"
 #include "FormFixture.h"
+#include "OnScreenCalibration.h"
 #include "SyntheticChart.h"
+#include "WindowCalibration.h"
 #include "calibration/BasicDataFile.h"
 #include "calibration/CalibrationSolve.h"
 #include "calibration/Spline.h"
@@ -61,68 +64,12 @@ SyntheticChart RenderStoryChart(const StoryCase& c)
     return RenderSyntheticChart(o);
 }
 
-QPoint Rounded(QPointF p) { return QPoint(RoundHalfEven(p.x()), RoundHalfEven(p.y())); }
-
-// How far the ink passes from p (checked within four hours of p's own time line).
-double InkDistance(const SyntheticChart& chart, QPointF p)
-{
-    const double m0 = chart.MinutesAt(p);
-    double best = 1e9;
-    for (double m = std::max(chart.InkFirstMinute, m0 - 240); m <= std::min(chart.InkLastMinute, m0 + 240); m += 1) {
-        const QPointF q = chart.TrueInkPointAtMinute(m);
-        best = std::min(best, std::hypot(q.x() - p.x(), q.y() - p.y()));
-    }
-    return best;
-}
-
-// Paper: halfway between two value lines and two printed time lines, well away from the ink.
-QPoint PaperPoint(const SyntheticChart& chart)
-{
-    const int step = chart.Options.TimeLineStepMinutes;
-    for (size_t i = 4; i + 1 < chart.ValueLines.size(); ++i) {
-        const double u = 0.5 * (chart.DeslantedHeight(chart.ValueLines[i].Left) +
-                                chart.DeslantedHeight(chart.ValueLines[i + 1].Left));
-        for (int k = 2; (k + 1) * step < chart.SpanMinutes; ++k) {
-            const QPointF p = chart.TimeLinePoint((k + 0.5) * step, u);
-            if (InkDistance(chart, p) > 15) return Rounded(p);
-        }
-    }
-    ADD_FAILURE() << "no paper away from the ink";
-    return {};
-}
-
-// Grid: the pixel whose centre lies nearest a value line, between the time lines, off the ink.
-QPoint GridPoint(const SyntheticChart& chart)
-{
-    struct Candidate {
-        double off;
-        QPoint at;
-    };
-    std::vector<Candidate> candidates;
-    for (const SyntheticValueLine& l : chart.ValueLines)
-        for (int x = int(l.Left.x()) + 10; x < int(l.Right.x()) - 10; x += 3) {
-            const double y = l.Left.y() + (x - l.Left.x()) * (l.Right.y() - l.Left.y()) / (l.Right.x() - l.Left.x());
-            candidates.push_back({std::fabs(y - std::round(y)), QPoint(x, int(std::round(y)))});
-        }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.off < b.off; });
-    for (const Candidate& c : candidates)
-        if (InkDistance(chart, c.at) > 8) return c.at;
-    ADD_FAILURE() << "no grid pixel away from the ink";
-    return {};
-}
-
 // Which of the chart's three colours `sampled` is nearest to: 0 paper, 1 grid, 2 ink.
 int NearestTruthColor(const SyntheticChart& chart, TColor sampled)
 {
     const float d[3] = {ColorDistance(sampled, chart.Options.PaperColor), ColorDistance(sampled, chart.Options.GridColor),
                         ColorDistance(sampled, chart.Options.InkColor)};
     return int(std::min_element(d, d + 3) - d);
-}
-
-QString DateText(TDateTime t)
-{
-    const TDateTimeParts p = DecodeDateTime(t);
-    return QString::asprintf("%02d/%02d/%04d %02d:%02d", p.Day, p.Month, p.Year, p.Hour, p.Minute);
 }
 
 std::string DateLine(TDateTime t)
@@ -134,13 +81,6 @@ std::string DateLine(TDateTime t)
 std::string ColorLine(TColor c)
 {
     return fmt::format("{:>4}{:>4}{:>4}{}", Red(c), Green(c), Blue(c), kBasicDataLineEnd);
-}
-
-std::string ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing " + path.toStdString() + ">";
-    return f.readAll().toStdString();
 }
 
 // Value change over one pixel of height at p: the unit of every value tolerance below.
@@ -172,7 +112,7 @@ TEST_P(CalibrationStoryTest, CalibratedChartMatchesItsTruth)
         int differing = 0;
         for (int y = 0; y < kHeight; y += 5)
             for (int x = 0; x < kWidth; x += 5)
-                differing += shown.pixel(x, y) != chart.Image.pixel(Rounded(chart.UprightToScan(QPointF(x, y))));
+                differing += shown.pixel(x, y) != chart.Image.pixel(RoundedPoint(chart.UprightToScan(QPointF(x, y))));
         EXPECT_EQ(differing, 0) << "the display is not the scan turned upright";
     }
 
@@ -185,14 +125,14 @@ TEST_P(CalibrationStoryTest, CalibratedChartMatchesItsTruth)
     if (form->MarksColorRG->OnClick) form->MarksColorRG->OnClick();
     EXPECT_FALSE(form->DoneDatesBtn->isEnabled());
 
-    const QPoint ink = Rounded(chart.TrueInkPointAtMinute(0.4 * chart.SpanMinutes));
+    const QPoint ink = RoundedPoint(chart.TrueInkPointAtMinute(0.4 * chart.SpanMinutes));
     const struct {
         TImageView* Swatch;
         QPoint At;
         const TColor* Sampled;
     } samples[] = {
-        {form->BGColorImage, PaperPoint(chart), &S().BackColor},
-        {form->GridColorImage, GridPoint(chart), &S().GridColor},
+        {form->BGColorImage, PaperPixel(chart), &S().BackColor},
+        {form->GridColorImage, GridPixel(chart), &S().GridColor},
         {form->LineColorImage, ink, &S().TraceColor},
     };
     for (int i = 0; i < 3; ++i) {
@@ -212,8 +152,8 @@ TEST_P(CalibrationStoryTest, CalibratedChartMatchesItsTruth)
     TMaskEdit* fields[4] = {form->MaskEdit1, form->MaskEdit2, form->MaskEdit3, form->MaskEdit4};
     for (int i = 0; i < 4; ++i) {
         fields[i]->selectAll();
-        QTest::keyClicks(fields[i], DateText(dates[i]));
-        EXPECT_EQ(fields[i]->Text(), DateText(dates[i]));
+        QTest::keyClicks(fields[i], DateFieldText(dates[i]));
+        EXPECT_EQ(fields[i]->Text(), DateFieldText(dates[i]));
         form->LeftDateTimeEdtExit(fields[i]);
     }
     EXPECT_NEAR(S().LeftTime, chart.LeftTime, 1e-7);
@@ -232,7 +172,7 @@ TEST_P(CalibrationStoryTest, CalibratedChartMatchesItsTruth)
         TypeIntoCell(grid, 1, r, QString::number(l.Value));
         ASSERT_EQ(S().GridPointCount, r);
         for (int col : {2, 3}) {
-            const QPoint at = Rounded(col == 2 ? l.Left : l.Right);
+            const QPoint at = RoundedPoint(col == 2 ? l.Left : l.Right);
             grid.SetCurrent(col, r);
             form->StringGrid1Click();
             ClickImage(*form, at.x(), at.y(), true);
@@ -257,7 +197,7 @@ TEST_P(CalibrationStoryTest, CalibratedChartMatchesItsTruth)
     for (TColor col : {S().BackColor, S().GridColor, S().TraceColor}) expected += ColorLine(col);
     expected += fmt::format("{}{}", picked.size(), eol);
     for (const SyntheticValueLine& l : picked) {
-        const QPoint a = Rounded(l.Left), b = Rounded(l.Right);
+        const QPoint a = RoundedPoint(l.Left), b = RoundedPoint(l.Right);
         expected += fmt::format("{:>10.2f}{:>6}{:>6}{:>6}{:>6}{}", l.Value, a.x(), a.y(), b.x(), b.y(), eol);
     }
     EXPECT_EQ(ReadAll(Path(QString::fromLatin1(c.DataName))), expected);
@@ -293,7 +233,7 @@ TEST_P(CalibrationStoryTest, CalibratedChartMatchesItsTruth)
     };
     for (const SyntheticValueLine& l : chart.ValueLines)
         for (QPointF p : {l.Left, l.Right}) {
-            const QPoint at = Rounded(p);
+            const QPoint at = RoundedPoint(p);
             const auto v = CalibratedValue(s, int(c.Type), at.x(), at.y());
             ASSERT_TRUE(v.has_value());
             EXPECT_NEAR(*v, chart.ValueAt(at), tolerancePixels(at) * ValuePerPixel(chart, p))

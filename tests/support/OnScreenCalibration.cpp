@@ -2,6 +2,7 @@
 
 #include "FormActions.h"
 #include "ScriptedDialogs.h"
+#include "WindowCalibration.h"
 #include "calibration/CalibrationSolve.h"
 #include "shell/uVellum.h"
 
@@ -26,12 +27,6 @@ double InkDistance(const SyntheticChart& chart, QPointF p)
         best = std::min(best, std::hypot(q.x() - p.x(), q.y() - p.y()));
     }
     return best;
-}
-
-QString DateText(TDateTime t)
-{
-    const TDateTimeParts p = DecodeDateTime(t);
-    return QString::asprintf("%02d/%02d/%04d %02d:%02d", p.Day, p.Month, p.Year, p.Hour, p.Minute);
 }
 
 const int kPickedLines[] = {0, 3, 5, 7, 10};
@@ -99,7 +94,7 @@ void CalibrateOnScreen(TForm1& form, ScriptedDialogs& dialogs, const SyntheticCh
     TMaskEdit* fields[4] = {form.MaskEdit1, form.MaskEdit2, form.MaskEdit3, form.MaskEdit4};
     for (int i = 0; i < 4; ++i) {
         fields[i]->selectAll();
-        QTest::keyClicks(fields[i], DateText(dates[i]));
+        QTest::keyClicks(fields[i], DateFieldText(dates[i]));
         form.LeftDateTimeEdtExit(fields[i]);
     }
     form.DoneDatesBtn->click();
