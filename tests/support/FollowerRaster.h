@@ -34,6 +34,16 @@ inline void Put(QImage& img, int x, int y, TColor c) { img.setPixel(x, y, ColorT
 
 class FollowerTest : public TempDirTest {
 protected:
+    // Every follower chart's clock: times from kLeft, a sample every 15 minutes.
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        s.LeftTime = kLeft;
+        s.StartTime = kLeft;
+        s.IntervalMinutes = 15;
+        s.TraceTime = 0;
+    }
+
     // The state as the start of a trace leaves it: one point at (x, y), the window there, the log
     // open. Each follower's fixture adds what its own entry sets.
     void StartTrace(TFollowState& f, const QImage& img, int x, int y, int followMode, int chartType, bool named)

@@ -33,14 +33,10 @@ protected:
         s.SlantDX = 100;
         s.SlantDY = 0;
         s.MinutesPerPixel = 15;
-        s.LeftTime = kLeft;
-        s.StartTime = kLeft;
         s.EndTime = kLeft + 600 * OneMinute;
-        s.IntervalMinutes = 15;
         s.ValueC0 = 1000;
         s.ValueCX = 0;
         s.ValueCY = -1;
-        s.TraceTime = 0;
     }
 
     // The state as the start of a trace leaves it, the window centred on `searchY` at `startX`.

@@ -31,17 +31,13 @@ protected:
     void SetUp() override
     {
         FollowerTest::SetUp();
-        s.LeftTime = kLeft;
-        s.StartTime = kLeft;
         s.EndTime = kLeft + 100000 * OneMinute;
-        s.IntervalMinutes = 15;
         s.ValueC0 = 20;
         s.ValueCX = 0;
         s.ValueCY = -0.125f;
         s.TimeC0 = 0;
         s.TimeCX = 0;
         s.TimeCY = 15;
-        s.TraceTime = 0;
     }
 
     // The state as a trace entering a follower leaves it: window on (searchX, searchY).
