@@ -280,14 +280,14 @@ ArcShape BuildArcShape(const ArcKey& k)
 }
 
 // Shapes are kept while they are reused: the time lines of one chart are a handful of shapes.
-const ArcShape& CachedArcShape(const ArcKey& key)
+std::shared_ptr<const ArcShape> CachedArcShape(const ArcKey& key)
 {
-    static std::vector<std::pair<ArcKey, std::shared_ptr<ArcShape>>> cache;
+    static std::vector<std::pair<ArcKey, std::shared_ptr<const ArcShape>>> cache;
     for (auto& [k, shape] : cache)
-        if (k == key) return *shape;
+        if (k == key) return shape;
     if (cache.size() >= 32) cache.erase(cache.begin());
-    cache.emplace_back(key, std::make_shared<ArcShape>(BuildArcShape(key)));
-    return *cache.back().second;
+    cache.emplace_back(key, std::make_shared<const ArcShape>(BuildArcShape(key)));
+    return cache.back().second;
 }
 
 } // namespace
@@ -306,13 +306,18 @@ void Canvas::Arcs(const std::vector<ArcSpec>& arcs)
     };
     std::vector<Placed> placed;
     placed.reserve(arcs.size());
+    // This call's shapes, held until it is done: the shared cache may let go of them when one
+    // call brings more shapes than it keeps.
+    std::vector<std::pair<ArcKey, std::shared_ptr<const ArcShape>>> shapes;
     QRect bounds;
     for (ArcSpec a : arcs) {
         if (a.X2 < a.X1) std::swap(a.X1, a.X2);
         if (a.Y2 < a.Y1) std::swap(a.Y1, a.Y2);
         if (a.X2 - a.X1 < 1 || a.Y2 - a.Y1 < 1) continue;
         const ArcKey key{a.X2 - a.X1, a.Y2 - a.Y1, a.SX - a.X1, a.SY - a.Y1, a.EX - a.X1, a.EY - a.Y1, Pen.Width};
-        const ArcShape& shape = CachedArcShape(key);
+        auto held = std::find_if(shapes.begin(), shapes.end(), [&key](const auto& e) { return e.first == key; });
+        if (held == shapes.end()) held = shapes.insert(shapes.end(), {key, CachedArcShape(key)});
+        const ArcShape& shape = *held->second;
         if (shape.Bounds.isEmpty()) continue;
         placed.push_back({&shape, a.X1, a.Y1});
         bounds |= shape.Bounds.translated(a.X1, a.Y1);

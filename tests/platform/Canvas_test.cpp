@@ -107,6 +107,26 @@ TEST(CanvasTest, ArcRunsCounterClockwiseBetweenItsRadialPoints)
     EXPECT_TRUE(d.GetCanvas().Pixels(10, 59) == clBlack || d.GetCanvas().Pixels(11, 59) == clBlack);
 }
 
+// More differently sized arcs in one call than shapes are kept between calls: every one is
+// still drawn, exactly as one call each draws it.
+TEST(CanvasTest, ManyDifferentArcsInOneCallDrawAsOneCallEach)
+{
+    std::vector<Canvas::ArcSpec> arcs;
+    for (int i = 0; i < 48; ++i) {
+        const int x = 5 + 7 * i, y = 5 + i % 5, w = 60 + i, h = 150 + 2 * i;
+        arcs.push_back({x, y, x + w, y + h, x + w / 2, y, x + w / 2, y + h});
+    }
+    TBitmap together = Paper(420, 260, clWhite);
+    together.GetCanvas().Pen = TPen{clBlack, 2, TPenMode::pmCopy};
+    together.GetCanvas().Arcs(arcs);
+    TBitmap oneByOne = Paper(420, 260, clWhite);
+    Canvas& c = oneByOne.GetCanvas();
+    c.Pen = TPen{clBlack, 2, TPenMode::pmCopy};
+    for (const Canvas::ArcSpec& a : arcs) c.Arc(a.X1, a.Y1, a.X2, a.Y2, a.SX, a.SY, a.EX, a.EY);
+    EXPECT_EQ(together.GetCanvas().Image()->copy(), oneByOne.GetCanvas().Image()->copy());
+    EXPECT_NE(together.GetCanvas().Image()->copy(), Paper(420, 260, clWhite).GetCanvas().Image()->copy());
+}
+
 TEST(CanvasTest, DirtyRectanglesCoverWhatChanged)
 {
     TBitmap b = Paper(200, 100, clWhite);
