@@ -7,10 +7,16 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev libjpeg62-turbo-dev
   libeigen3-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # The Debian package: icons drawn from the SVG, library dependencies, its checks.
+  librsvg2-bin dpkg-dev desktop-file-utils shared-mime-info
 )
 # Only for looking at the window without a display (README, screenshots).
 if [ "${TRACEWISE_WITH_XVFB:-0}" = 1 ]; then
   packages+=(xvfb xauth imagemagick)
+fi
+# Only for scripts/package-check.sh (a fresh Debian 12 to install the package on).
+if [ "${TRACEWISE_WITH_CHROOT:-0}" = 1 ]; then
+  packages+=(debootstrap)
 fi
 
 missing=()

@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "platform/UserSettings.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -59,13 +60,6 @@ std::optional<QString> QtDialogs::SaveFileName(const QString& title, const QStri
 }
 
 namespace {
-
-// Native format and user scope, named so that tests can redirect the location.
-QSettings UserSettings()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tracewise"),
-                     QStringLiteral("Tracewise"));
-}
 
 const QString kAnyDialog = QStringLiteral("Folders/AnyDialog");
 
