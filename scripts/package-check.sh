@@ -98,8 +98,10 @@ echo "screenshot: $check_dir/screenshot.png"
 
 step "purge"
 in_root dpkg --purge tracewise >>"$check_dir/apt.log" 2>&1
-left=$(cd "$root" && find . -xdev -path ./tmp/check -prune -o -iname '*tracewise*' -print)
+# The settings the program wrote in the user's home are the user's, as with every package.
+left=$(cd "$root" && find . -xdev \( -path ./tmp/check -o -path ./root -o -path ./home \) -prune -o -iname '*tracewise*' -print)
 [ -z "$left" ] || { echo "package-check: left after purge:"; echo "$left"; exit 1; }
+[ -f "$root/root/.config/Tracewise/Tracewise.ini" ] && echo "(the user's own settings stay: /root/.config/Tracewise/Tracewise.ini)"
 if grep -rlI tracewise "$root/usr/share/mime" "$root/usr/share/applications" "$root/usr/share/icons" 2>/dev/null; then
   echo "package-check: the desktop's databases still name it after purge"
   exit 1

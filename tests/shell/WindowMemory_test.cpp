@@ -66,6 +66,8 @@ TEST_F(WindowMemoryTest, SizePlaceAndPanelsComeBack)
     ASSERT_FALSE(form->ShowResidualsMI->isChecked());
     form->MagnifierMIClick();
     form->ShowResidualsMIClick();
+    // As the program does: remembered once the window has closed.
+    form->close();
     {
         QSettings settings = Settings();
         RememberWindow(*form, settings);
