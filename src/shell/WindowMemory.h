@@ -14,5 +14,6 @@ QRect PlaceOnScreen(const QRect& frame, const QList<QRect>& available);
 
 void RememberWindow(const TForm1& form, QSettings& settings);
 /// Before the window is shown: the remembered size, place and panels, the place brought onto
-/// today's screens. With nothing remembered the window keeps its own size, on the screen too.
+/// today's screens. With nothing remembered the window keeps its own size, on the screen too;
+/// its frame is not known before it was first shown, so only then may its borders stick out.
 void RestoreWindow(TForm1& form, QSettings& settings);
