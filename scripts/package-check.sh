@@ -6,7 +6,8 @@
 #
 #   scripts/package-check.sh [PACKAGE.deb]   (default: builds one with scripts/package.sh)
 #   DEBIAN_MIRROR=...    the mirror (default deb.debian.org)
-#   CHECK_DIR=...        where the chroot and the screenshot go (default build/package-check)
+#   CHECK_DIR=...        where the chroot, logs and screenshot go (default build/package-check)
+#   KEEP_CHROOT=1        keeps the chroot (850 MB) after a successful check
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "package-check: needs root (debootstrap, chroot)"; exit 1; }
@@ -108,4 +109,6 @@ if grep -rlI tracewise "$root/usr/share/mime" "$root/usr/share/applications" "$r
 fi
 in_root dpkg -s tracewise >/dev/null 2>&1 && { echo "package-check: still known to dpkg"; exit 1; }
 
+cleanup
+[ "${KEEP_CHROOT:-0}" = 1 ] || rm -rf "$root"
 step "done: installed, started, showed the chart, purged without a trace"
