@@ -37,7 +37,7 @@ trap cleanup EXIT
 
 step "fresh Debian 12 (minbase) in $root from $mirror"
 cleanup
-rm -rf "$root"
+rm -rf --one-file-system "$root"
 mkdir -p "$root"
 if ! debootstrap --variant=minbase bookworm "$root" "$mirror" >"$check_dir/debootstrap.log" 2>&1; then
   echo "package-check: debootstrap could not make the chroot (is $mirror reachable?); see $check_dir/debootstrap.log"
@@ -110,5 +110,5 @@ fi
 in_root dpkg -s tracewise >/dev/null 2>&1 && { echo "package-check: still known to dpkg"; exit 1; }
 
 cleanup
-[ "${KEEP_CHROOT:-0}" = 1 ] || rm -rf "$root"
+[ "${KEEP_CHROOT:-0}" = 1 ] || rm -rf --one-file-system "$root"
 step "done: installed, started, showed the chart, purged without a trace"
