@@ -8,6 +8,10 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev libjpeg62-turbo-dev
   libeigen3-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
 )
+# Only for the fuzz targets (scripts/fuzz.sh): clang and its fuzzer runtime.
+if [ "${TRACEWISE_WITH_FUZZ:-0}" = 1 ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 # Only for looking at the window without a display (README, screenshots).
 if [ "${TRACEWISE_WITH_XVFB:-0}" = 1 ]; then
   packages+=(xvfb xauth imagemagick)
