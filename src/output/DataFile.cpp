@@ -329,8 +329,3 @@ bool ReadWholeFile(const QString& path, std::int64_t maxBytes, std::string& out,
 {
     return ReadFileBounded(path, maxBytes, out, error);
 }
-
-bool WriteWholeFile(const QString& path, const std::string& bytes, QString& error)
-{
-    return WriteFileAtomically(path, bytes, error);
-}

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -362,6 +363,27 @@ TEST_F(LoadSavedTest, RefusedSolveAddsNoTraceBlock)
     ASSERT_TRUE(dialogs->Done());
     EXPECT_EQ(ReadAll(chart.Data), before);
     EXPECT_EQ(S().DataCount, 2) << "no series from a refused solve";
+}
+
+// A chart in a folder the operator may not write to: the solve's write is refused and the file
+// keeps its one trace block. Root may write anywhere, so this runs only as another user.
+TEST_F(LoadSavedTest, ReadOnlyFolderKeepsTheBasicDataFile)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders: run the suite as another user for this";
+    ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("ro")));
+    const Chart chart = MakeChart(QStringLiteral("ro/week13"));
+    const std::string before = chart.SetUp + Block(InkTrace(chart, 4));
+    WriteAll(chart.Data, before);
+    ASSERT_TRUE(QFile::setPermissions(Path(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner));
+    dialogs->ExpectFile(chart.Data)
+        .ExpectMessage(kVerifyCirclesMessage)
+        .ExpectMessagePrefix(QStringLiteral("Could not write the basic-data file ") + chart.Data);
+    form->LoadSavedBtnClick();
+    QFile::setPermissions(Path(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(dialogs->Done());
+    EXPECT_TRUE(dialogs->Shown.last().endsWith(QString::fromLocal8Bit(std::strerror(EACCES))))
+        << dialogs->Shown.last().toStdString();
+    EXPECT_EQ(ReadAll(chart.Data), before);
 }
 
 } // namespace

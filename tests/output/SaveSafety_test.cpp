@@ -210,4 +210,27 @@ TEST_F(SaveSafetyTest, ChangedTimeStepIsRefusedNamingBothSteps)
     EXPECT_FALSE(S().DataSaved);
 }
 
+// An operator without the right to write into the station folder. Root may write anywhere, so
+// this runs only as another user.
+TEST_F(SaveSafetyTest, ReadOnlyFolderKeepsTheFileAndSaysWhy)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders: run the suite as another user for this";
+    ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("ro")));
+    const QString path = Path(QStringLiteral("ro/station.csv"));
+    const std::string before = NewDataFileText(Week(EncodeDateTime(2019, 3, 5, 8, 0), 15, 1000, 8));
+    WriteAll(path, before);
+    ASSERT_TRUE(QFile::setPermissions(Path(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner));
+    Put(*form, Week(EncodeDateTime(2019, 3, 5, 10, 0), 15, 990, 8));
+    dialogs->ExpectFile(path)
+        .ExpectMessage(kAppend, mrYes)
+        .ExpectMessage(QStringLiteral("Cannot write the backup %1:\ncould not create a temporary file beside it: %2\nThe "
+                                      "data file was left as it was.")
+                           .arg(DataBackupFileName(path), QString::fromLocal8Bit(std::strerror(EACCES))));
+    form->ApproveBtnClick();
+    QFile::setPermissions(Path(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_FALSE(QFile::exists(DataBackupFileName(path)));
+    EXPECT_FALSE(S().DataSaved);
+}
+
 } // namespace
