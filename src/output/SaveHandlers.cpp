@@ -52,7 +52,8 @@ SaveOutcome SaveOnce(DialogService& dialogs, const QString& path, const DataSeri
             AppendPlan plan;
             QString problem;
             if (!PlanAppend(previous, series, plan, problem))
-                return fail(QStringLiteral("Cannot append to %1:\n%2.\nThe file was left as it was.").arg(path, problem));
+                return fail(
+                    QStringLiteral("Cannot append to %1:\n%2.\nThe file was left as it was.").arg(path, problem));
             if (plan.Warning != AppendWarning::None &&
                 dialogs.MessageDlg(AppendWarningText(plan.Warning, plan.SavedEnd, series.StartTime),
                                    TMsgDlgType::mtWarning, mbOK | mbCancel) != mrOK)
@@ -77,7 +78,8 @@ SaveOutcome SaveOnce(DialogService& dialogs, const QString& path, const DataSeri
         if (r == FileLock::Result::Locked) break;
         if (r == FileLock::Result::Missing) return SaveOutcome::StartOver;
         if (r == FileLock::Result::Failed)
-            return fail(QStringLiteral("Cannot lock the data file %1:\n%2\nThe file was left as it was.").arg(path, error));
+            return fail(
+                QStringLiteral("Cannot lock the data file %1:\n%2\nThe file was left as it was.").arg(path, error));
         if (dialogs.MessageDlg(QStringLiteral("The data file %1 is being saved from another window.\nPress OK to try "
                                               "again\nPress Cancel to go back")
                                    .arg(path),
@@ -91,7 +93,8 @@ SaveOutcome SaveOnce(DialogService& dialogs, const QString& path, const DataSeri
     // The backup holds what the file held before this save.
     // A new backup is shared as the data file is.
     if (!WriteFileAtomically(backup, previous, error, WriteOptions::SharedLike(path)))
-        return fail(QStringLiteral("Cannot write the backup %1:\n%2\nThe data file was left as it was.").arg(backup, error));
+        return fail(
+            QStringLiteral("Cannot write the backup %1:\n%2\nThe data file was left as it was.").arg(backup, error));
     if (!WriteFileAtomically(path, text, error))
         return fail(QStringLiteral("Cannot save the data file %1:\n%2\nThe file was left as it was.").arg(path, error));
     return SaveOutcome::Saved;

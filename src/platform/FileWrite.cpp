@@ -83,7 +83,10 @@ ScopedWriteFault::ScopedWriteFault(WriteStep step, int error, QString nameEnd)
     activeFault = this;
 }
 
-ScopedWriteFault::~ScopedWriteFault() { activeFault = previous_; }
+ScopedWriteFault::~ScopedWriteFault()
+{
+    activeFault = previous_;
+}
 
 QString SystemErrorText(int error)
 {
@@ -248,7 +251,8 @@ FileLock::Result FileLock::TryLock(const QString& path, QString& error)
             return Result::Failed;
         }
         // The holder we waited for may have renamed a new file over this one.
-        struct stat held {}, now {};
+        struct stat held {
+        }, now{};
         if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &now) == 0 && held.st_dev == now.st_dev &&
             held.st_ino == now.st_ino) {
             fd_ = fd;

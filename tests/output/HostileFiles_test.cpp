@@ -102,7 +102,9 @@ TEST_F(HostileFilesTest, RefusedWithinTheirOwnSize)
         {"100 MB of empty lines", true, [](const QString& p) { MakeFile(p, "", '\n', 100 * kMB, ""); }, 100 * kMB,
          "line 1 does not begin with a date: it is blank", 1.5},
         {"a day, then 100 MB of blanks in the last line", true,
-         [](const QString& p) { MakeFile(p, "04/03/2019" + std::string(96, ',') + "\r\n05/03/2019,1", ' ', 100 * kMB, ",2"); },
+         [](const QString& p) {
+             MakeFile(p, "04/03/2019" + std::string(96, ',') + "\r\n05/03/2019,1", ' ', 100 * kMB, ",2");
+         },
          100 * kMB, "line 2 is longer than a day", 1.5},
         {"a data file past the size limit", true, [](const QString& p) { MakeFile(p, "", 0, 300 * kMB, "", true); },
          300 * kMB, "it is too large", 0.02},
@@ -114,8 +116,8 @@ TEST_F(HostileFilesTest, RefusedWithinTheirOwnSize)
         {"a million vertices counted, 60 MB of them given", false,
          [&](const QString& p) { MakeFile(p, setUp + "1000000\n", '1', 60 * kMB, "\n"); }, 60 * kMB,
          "line 17: the trace has 1000000 vertices, and line 18 is longer than they can take", 1.5},
-        {"a basic-data file past the size limit", false, [](const QString& p) { MakeFile(p, "", 0, 100 * kMB, "", true); },
-         100 * kMB, "it is too large", 0.02},
+        {"a basic-data file past the size limit", false,
+         [](const QString& p) { MakeFile(p, "", 0, 100 * kMB, "", true); }, 100 * kMB, "it is too large", 0.02},
         {"a million real vertices are read", false,
          [&](const QString& p) { MakeFile(p, setUp + "1000000\n" + vertices, ' ', 0, "\n"); }, 13 * kMB, "", 3.0},
     };

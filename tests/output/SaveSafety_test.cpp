@@ -98,7 +98,8 @@ TEST_F(SaveSafetyTest, FullDiskIsReportedAndTheOldBytesKept)
             const std::string backupNow = ReadAll(backup);
             EXPECT_TRUE(backupNow == c.Existing || backupNow == "an older backup") << backupNow.substr(0, 40);
         }
-        EXPECT_EQ(QDir(disk.Root()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList());
+        EXPECT_EQ(QDir(disk.Root()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")),
+                  QStringList());
     }
 }
 
@@ -223,9 +224,10 @@ TEST_F(SaveSafetyTest, ReadOnlyFolderKeepsTheFileAndSaysWhy)
     Put(*form, Week(EncodeDateTime(2019, 3, 5, 10, 0), 15, 990, 8));
     dialogs->ExpectFile(path)
         .ExpectMessage(kAppend, mrYes)
-        .ExpectMessage(QStringLiteral("Cannot write the backup %1:\ncould not create a temporary file beside it: %2\nThe "
-                                      "data file was left as it was.")
-                           .arg(DataBackupFileName(path), QString::fromLocal8Bit(std::strerror(EACCES))));
+        .ExpectMessage(
+            QStringLiteral("Cannot write the backup %1:\ncould not create a temporary file beside it: %2\nThe "
+                           "data file was left as it was.")
+                .arg(DataBackupFileName(path), QString::fromLocal8Bit(std::strerror(EACCES))));
     form->ApproveBtnClick();
     QFile::setPermissions(Path(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadAll(path), before);
