@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -78,4 +79,29 @@ const QString& LargePluviogramJpegPath()
 const SyntheticChart& LargePluviogramTruth()
 {
     return Pluviogram().Truth;
+}
+
+namespace {
+
+std::vector<std::function<void()>>& Releases()
+{
+    static std::vector<std::function<void()>> releases;
+    return releases;
+}
+
+} // namespace
+
+void ReleaseBeforeExit(std::function<void()> release)
+{
+    Releases().push_back(std::move(release));
+}
+
+void ReleaseBenchScenes()
+{
+    auto& releases = Releases();
+    while (!releases.empty()) {
+        const std::function<void()> release = std::move(releases.back());
+        releases.pop_back();
+        release();
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 /// A 12,000 x 5,000 barogram: a large scan, drawn with the default chart's geometry.
 SyntheticChartOptions LargeBarogramOptions();
 
@@ -23,3 +25,9 @@ const SyntheticChart& LargePluviogramTruth();
 /// chart in a fresh process and prints its peak resident memory (see BM_SessionPeak).
 inline constexpr const char* kSessionPeakChildFlag = "--session-peak-child";
 int RunSessionPeakChild(const QString& jpegPath);
+
+/// Runs `release` before the application object goes, for scenes that hold windows: a widget
+/// destroyed after the application crashes the process on its way out.
+void ReleaseBeforeExit(std::function<void()> release);
+/// Runs what ReleaseBeforeExit collected, the latest first; main calls it before returning.
+void ReleaseBenchScenes();

@@ -52,10 +52,15 @@ struct PointerScene {
     }
 };
 
+// Made on first use and gone before the application object: it holds a window.
 PointerScene& Scene()
 {
-    static PointerScene scene;
-    return scene;
+    static std::unique_ptr<PointerScene> scene;
+    if (!scene) {
+        scene = std::make_unique<PointerScene>();
+        ReleaseBeforeExit([] { scene.reset(); });
+    }
+    return *scene;
 }
 
 // 10,000 moves along a wavy path across the whole chart, as mouse events to the image.

@@ -10,6 +10,10 @@ packages=(
   # The Debian package: icons drawn from the SVG, library dependencies, its checks.
   librsvg2-bin dpkg-dev desktop-file-utils shared-mime-info
 )
+# Only for the fuzz targets (scripts/fuzz.sh): clang and its fuzzer runtime.
+if [ "${TRACEWISE_WITH_FUZZ:-0}" = 1 ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 # Only for looking at the window without a display (README, screenshots).
 if [ "${TRACEWISE_WITH_XVFB:-0}" = 1 ]; then
   packages+=(xvfb xauth imagemagick)

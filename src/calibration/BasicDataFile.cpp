@@ -1,10 +1,10 @@
 #include "calibration/BasicDataFile.h"
 
 #include "platform/DateTime.h"
+#include "platform/FileWrite.h"
 #include "platform/TextFormat.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
@@ -54,14 +54,14 @@ std::string BasicDataText(const TChartState& s, const BasicDataSetup& setup, con
     return out;
 }
 
-bool SaveSetupFile(const TChartState& s, const BasicDataSetup& setup, QString& error)
+bool SaveSetupFile(const TChartState& s, const BasicDataSetup& setup, QString& error, std::string_view traceBlock)
 {
     const QString fileName = BasicDataFileName(setup.ImagePath);
-    const std::string text = BasicDataText(s, setup);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !file.commit()) {
-        error = QStringLiteral("Could not write the basic-data file %1:\n%2").arg(fileName, file.errorString());
+    std::string text = BasicDataText(s, setup);
+    text += traceBlock;
+    QString why;
+    if (!WriteFileAtomically(fileName, text, why)) {
+        error = QStringLiteral("Could not write the basic-data file %1:\n%2").arg(fileName, why);
         return false;
     }
     return true;
@@ -86,12 +86,12 @@ bool AppendHandTrace(const QString& imagePath, const TChartState& s, QString& er
                     .arg(fileName);
         return false;
     }
-    const std::string text = HandTraceBlockText(s);
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
-        error = QStringLiteral("Could not append the hand trace to the basic-data file %1:\n%2")
-                    .arg(fileName, file.errorString());
+    // Written whole like every other save: a full disk must not cut the set-up lines short.
+    std::string text;
+    QString why;
+    if (!ReadFileBounded(fileName, kMaxBasicDataBytes, text, why) ||
+        !WriteFileAtomically(fileName, text + HandTraceBlockText(s), why)) {
+        error = QStringLiteral("Could not append the hand trace to the basic-data file %1:\n%2").arg(fileName, why);
         return false;
     }
     return true;
@@ -100,6 +100,12 @@ bool AppendHandTrace(const QString& imagePath, const TChartState& s, QString& er
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// What a line may hold: set-up and row lines are a few numbers; the image path is a path.
+constexpr size_t kMaxSetupLine = 256;
+constexpr size_t kMaxPathLine = 4096;
+constexpr size_t kMaxCountLine = 64;
+constexpr size_t kMaxNumberChars = 24;
 
 class LineReader {
 public:
@@ -173,11 +179,20 @@ public:
 
     QString Error;
 
-    /// The next line, or an error naming `what` at the end of the text.
-    bool Line(const char* what, std::string_view& line)
+    /// The next line, or an error naming `what` at the end of the text or when the line is
+    /// longer than what it may hold.
+    bool Line(const char* what, std::string_view& line, size_t maxChars = kMaxSetupLine)
     {
-        if (in_.Next(line)) return true;
-        Error = QStringLiteral("line %1: expected %2, found the end of the file").arg(in_.Number() + 1).arg(QLatin1String(what));
+        if (!in_.Next(line)) {
+            Error = QStringLiteral("line %1: expected %2, found the end of the file").arg(in_.Number() + 1).arg(QLatin1String(what));
+            return false;
+        }
+        if (line.size() <= maxChars) return true;
+        Error = QStringLiteral("line %1: expected %2, found a line of %3 characters (at most %4 expected)")
+                    .arg(in_.Number())
+                    .arg(QLatin1String(what))
+                    .arg(line.size())
+                    .arg(maxChars);
         return false;
     }
     bool Fail(const char* what, std::string_view line)
@@ -247,6 +262,7 @@ public:
         std::string_view line;
         if (in_.RestBlank() || !in_.Next(line)) return true; // solved, never traced
         static const char* countWhat = "the number of trace vertices";
+        if (line.size() > kMaxCountLine) return Fail(countWhat, line);
         const std::vector<std::string_view> t = Tokens(line);
         int count = 0;
         if (t.size() != 1 || !ParseInt(t[0], 0, std::numeric_limits<int>::max(), count)) return Fail(countWhat, line);
@@ -258,7 +274,8 @@ public:
                         .arg(count);
             return false;
         }
-        // Each vertex takes two numbers and two separators at the least.
+        // Each vertex takes two numbers and two separators at the least, and no more than a
+        // generous width each.
         if (std::int64_t(count) * 4 > std::int64_t(line.size()) + 1) {
             Error = QStringLiteral("line %1: the trace has %2 vertices, more than line %3 can hold")
                         .arg(countLine)
@@ -266,16 +283,45 @@ public:
                         .arg(in_.Number());
             return false;
         }
-        const std::vector<std::string_view> xy = Tokens(line);
+        if (count > kMaxHandVertices) {
+            Error = QStringLiteral("line %1: the trace has %2 vertices, more than a hand trace can have (%3)")
+                        .arg(countLine)
+                        .arg(count)
+                        .arg(kMaxHandVertices);
+            return false;
+        }
+        if (line.size() > size_t(count) * 2 * kMaxNumberChars + kMaxSetupLine) {
+            Error = QStringLiteral("line %1: the trace has %2 vertices, and line %3 is longer than they can take "
+                                   "(%4 characters)")
+                        .arg(countLine)
+                        .arg(count)
+                        .arg(in_.Number())
+                        .arg(line.size());
+            return false;
+        }
         static const char* vertexWhat = "the trace vertices, x then y of each, as many as counted";
-        if (xy.size() != size_t(count) * 2) return Fail(vertexWhat, line);
+        // Read one number at a time: nothing is held but the vertices themselves.
+        size_t at = 0;
+        const auto nextNumber = [&](int& out) {
+            while (at < line.size() && IsBlank(line[at])) ++at;
+            const size_t start = at;
+            while (at < line.size() && !IsBlank(line[at])) ++at;
+            return at > start &&
+                   ParseInt(line.substr(start, at - start), kMinBasicDataCoordinate, kMaxBasicDataCoordinate, out);
+        };
         trace.reserve(size_t(count));
         for (int i = 0; i < count; ++i) {
             TPoint p;
-            if (!ParseInt(xy[size_t(2 * i)], kMinBasicDataCoordinate, kMaxBasicDataCoordinate, p.X) ||
-                !ParseInt(xy[size_t(2 * i + 1)], kMinBasicDataCoordinate, kMaxBasicDataCoordinate, p.Y))
+            if (!nextNumber(p.X) || !nextNumber(p.Y)) {
+                trace.clear();
                 return Fail(vertexWhat, line);
+            }
             trace.push_back(p);
+        }
+        while (at < line.size() && IsBlank(line[at])) ++at;
+        if (at != line.size()) {
+            trace.clear();
+            return Fail(vertexWhat, line);
         }
         return true;
     }
@@ -291,7 +337,7 @@ bool ParseBasicData(std::string_view text, BasicDataContent& out, QString& error
     BasicDataContent c;
     std::string_view path;
     const bool ok = [&] {
-        if (!p.Line("the image path", path)) return false;
+        if (!p.Line("the image path", path, kMaxPathLine)) return false;
         if (path.empty()) return p.Fail("the image path", path);
         c.Setup.ImagePath = QString::fromUtf8(path.data(), qsizetype(path.size()));
         if (!p.Choice("the rotation (0, 90, 180 or 270)", {0, 90, 180, 270}, c.RotationAngle) ||

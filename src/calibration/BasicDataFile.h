@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,18 +36,19 @@ QString BasicDataFileName(const QString& imagePath);
 std::string BasicDataText(const TChartState& s, const BasicDataSetup& setup,
                           const char* lineEnd = kBasicDataLineEnd);
 
-/// Writes BasicDataText to BasicDataFileName, replacing any previous file (and the trace
-/// blocks it held). Goes through a temporary file in the same folder, so a failed write
-/// leaves the previous file as it was. False and `error` set when it cannot.
-bool SaveSetupFile(const TChartState& s, const BasicDataSetup& setup, QString& error);
+/// Writes BasicDataText, followed by `traceBlock`, to BasicDataFileName, replacing any previous
+/// file (and the trace blocks it held). All or nothing: a failed write leaves the previous file
+/// as it was. False and `error` (naming the file and the system's reason) when it cannot.
+bool SaveSetupFile(const TChartState& s, const BasicDataSetup& setup, QString& error,
+                   std::string_view traceBlock = {});
 
 /// The trace block: the vertex count, then every vertex's X and Y in 7 characters on one line
 /// (an empty line when there is none).
 std::string HandTraceBlockText(const TChartState& s, const char* lineEnd = kBasicDataLineEnd);
 
 /// Appends HandTraceBlockText to the basic-data file of `imagePath`, which the calibration
-/// solve must have written: a missing file is an error, not a new file without set-up.
-/// False and `error` set when it cannot.
+/// solve must have written: a missing file is an error, not a new file without set-up. The
+/// file is replaced whole, so a failure leaves it as it was. False and `error` set when it cannot.
 bool AppendHandTrace(const QString& imagePath, const TChartState& s, QString& error);
 
 /// One calibration row as the file keeps it.
@@ -65,6 +68,10 @@ struct BasicDataContent {
 };
 
 inline constexpr int kMaxBasicDataRows = 12;
+/// Set-up lines and a few long hand traces come to kilobytes; a file this large is no basic-data file.
+inline constexpr std::int64_t kMaxBasicDataBytes = 64LL * 1024 * 1024;
+/// No hand trace has this many clicked vertices.
+inline constexpr int kMaxHandVertices = 1000000;
 /// Pixel positions the file can hold: the writer's six-character fields run into each other
 /// beyond them (and no scan comes near).
 inline constexpr int kMinBasicDataCoordinate = -9999;

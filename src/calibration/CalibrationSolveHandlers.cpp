@@ -13,6 +13,11 @@
 
 void TForm1::DoneGridBtnClick()
 {
+    SolveCalibration(false);
+}
+
+TForm1::SolveResult TForm1::SolveCalibration(bool keepHandTrace)
+{
     TChartState& s = State;
     Canvas& swatch = LineColorImage->GetCanvas();
     swatch.Brush.Color = s.TraceColor;
@@ -22,7 +27,7 @@ void TForm1::DoneGridBtnClick()
     const int chartType = ChartTypeRG->ItemIndex();
     if (chartType == -1) {
         Dialogs().MessageDlg(kNoChartTypeMessage, TMsgDlgType::mtError, mbOK);
-        return;
+        return SolveResult::Refused;
     }
     const bool pluviogram = chartType == ctPluviogram;
 
@@ -36,7 +41,7 @@ void TForm1::DoneGridBtnClick()
     }
     if (const auto refusal = CheckSolvable(s, chartType, doneCells)) {
         Dialogs().MessageDlg(*refusal, TMsgDlgType::mtError, mbOK);
-        return;
+        return SolveResult::Refused;
     }
     const int n = s.GridPointCount;
 
@@ -55,7 +60,7 @@ void TForm1::DoneGridBtnClick()
                                                     TPoint{s.GridLeftX[n - 1], s.GridLeftY[n - 1]});
         if (start.RadiusY < 0) {
             Dialogs().MessageDlg(kStraightLineMessage, TMsgDlgType::mtError, mbOK);
-            return;
+            return SolveResult::Refused;
         }
         XCenter = start.XCenter;
         YCenter = start.YCenter;
@@ -73,7 +78,7 @@ void TForm1::DoneGridBtnClick()
         RadiusX = p[4];
         if (failed) {
             Dialogs().MessageDlg(kEllipseFitMessage, TMsgDlgType::mtError, mbOK);
-            return;
+            return SolveResult::Refused;
         }
 
         // The circles go on the display in the marker pen, whatever the last drawing left.
@@ -103,9 +108,10 @@ void TForm1::DoneGridBtnClick()
     // Named after the image on screen, whatever file a refused load may have offered since.
     const BasicDataSetup setup{s.ImageFileName, chartType, LineColorRG->ItemIndex(),
                                MarksColorRG->ItemIndex()};
-    if (!SaveSetupFile(s, setup, error)) {
+    if (!SaveSetupFile(s, setup, error, keepHandTrace ? HandTraceBlockText(s) : std::string())) {
         Dialogs().MessageDlg(error, TMsgDlgType::mtError, mbOK);
-        return;
+        return SolveResult::SolvedFileNotWritten;
     }
     TraceByHandMI->setEnabled(true);
+    return SolveResult::Solved;
 }

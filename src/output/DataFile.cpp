@@ -1,11 +1,9 @@
 #include "output/DataFile.h"
 
 #include "output/SeriesSlots.h"
+#include "platform/FileWrite.h"
 #include "platform/TextFormat.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <fmt/format.h>
 
@@ -19,22 +17,38 @@ constexpr std::int64_t kMaxGapDays = 3660;
 
 struct LineSpan {
     size_t Begin = 0, End = 0; // End before the line end
+    size_t Next = 0;           // where the next line begins
 };
 
-// Lines as a line reader sees them: a final line end does not start another line.
-std::vector<LineSpan> SplitLines(std::string_view text)
+// The line starting at `begin`: a final line end does not start another line.
+LineSpan LineAt(std::string_view text, size_t begin)
 {
-    std::vector<LineSpan> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        const size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start && text[end - 1] == '\r') --end;
-        lines.push_back({start, end});
-        start = next;
-    }
-    return lines;
+    size_t end = text.find('\n', begin);
+    const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    if (end > begin && text[end - 1] == '\r') --end;
+    return {begin, end, next};
+}
+
+// The line before the one starting at `begin` (> 0).
+LineSpan LineBefore(std::string_view text, size_t begin)
+{
+    const size_t lineEnd = begin - 1; // its '\n'
+    const size_t start = lineEnd == 0 ? 0 : text.rfind('\n', lineEnd - 1);
+    return LineAt(text, start == std::string_view::npos || lineEnd == 0 ? 0 : start + 1);
+}
+
+// The widest field a value can need: a float's largest value with two decimals and a sign.
+constexpr size_t kMaxFieldChars = 48;
+
+// The steps the window offers; a whole day at one of them tells a file's step.
+constexpr int kOfferedSteps[] = {15, 30, 60, 120, 360, 720};
+
+int StepOfWholeDay(size_t fields)
+{
+    for (int step : kOfferedSteps)
+        if (size_t(1440 / step) == fields) return step;
+    return 0;
 }
 
 std::string_view Trimmed(std::string_view s)
@@ -144,6 +158,79 @@ bool ReadSavedDayLine(std::string_view line, SavedDayLine& out)
     return true;
 }
 
+namespace {
+
+QString StepMismatch(size_t line, size_t fields, int fileStep, int chartStep)
+{
+    return QStringLiteral("the file holds %1-minute steps (line %2 has %3 fields, a whole day of them), the chart "
+                          "%4-minute steps; set the time step to %1 minutes, or save into another file")
+        .arg(fileStep)
+        .arg(line + 1)
+        .arg(fields)
+        .arg(chartStep);
+}
+
+// Checks every line's length and field count before anything is split, so a damaged or hostile
+// file costs no more than its own bytes; finds the last line and the number of lines.
+bool CheckLines(std::string_view content, int step, LineSpan& last, size_t& lineCount, QString& problem)
+{
+    const size_t perDay = size_t(SlotsPerDay(step));
+    const size_t maxLine = 16 + perDay * kMaxFieldChars;
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") {
+        problem = QStringLiteral("the file begins with a UTF-8 byte-order mark, which a data file does not have "
+                                 "(saved by a text editor?); remove it and save again");
+        return false;
+    }
+    if (content.find('\n') == std::string_view::npos && content.find('\r') != std::string_view::npos) {
+        problem = QStringLiteral("its lines end with a carriage return alone (old Mac line ends); a data file's lines "
+                                 "end with CR LF");
+        return false;
+    }
+    lineCount = 0;
+    for (size_t at = 0; at < content.size(); ++lineCount) {
+        const LineSpan line = LineAt(content, at);
+        const bool isLast = line.Next >= content.size();
+        const std::string_view text = content.substr(line.Begin, line.End - line.Begin);
+        if (text.size() > maxLine) {
+            problem = LineProblem(lineCount, "is longer than a day of %1-minute steps can hold (%2 characters at most)")
+                          .arg(step)
+                          .arg(maxLine);
+            return false;
+        }
+        if (Trimmed(text).empty()) {
+            problem = isLast ? LineProblem(lineCount, "does not begin with a date: it is blank. The file must end with "
+                                                      "the last day's line; remove the blank line at its end")
+                             : LineProblem(lineCount, "does not begin with a date: it is blank");
+            return false;
+        }
+        const size_t fields = size_t(std::count(text.begin(), text.end(), ','));
+        const int fileStep = StepOfWholeDay(fields);
+        if (fields > perDay) {
+            if (fileStep != 0) {
+                problem = StepMismatch(lineCount, fields, fileStep, step);
+            } else {
+                problem = LineProblem(lineCount, "has more fields than a day has steps of %1 minutes (%2); was it saved "
+                                                 "with another time step?")
+                              .arg(step)
+                              .arg(perDay);
+            }
+            return false;
+        }
+        // A day before the last is whole, but for a first line begun by another program: a count
+        // that is a whole day at another step tells the file's step.
+        const bool whole = !isLast && (lineCount > 0 || fields >= 12);
+        if (whole && fields != perDay && fileStep != 0) {
+            problem = StepMismatch(lineCount, fields, fileStep, step);
+            return false;
+        }
+        last = line;
+        at = line.Next;
+    }
+    return true;
+}
+
+} // namespace
+
 bool PlanAppend(std::string_view content, const DataSeries& series, AppendPlan& plan, QString& problem)
 {
     const int perDay = SlotsPerDay(series.IntervalMinutes);
@@ -151,30 +238,24 @@ bool PlanAppend(std::string_view content, const DataSeries& series, AppendPlan& 
         problem = QStringLiteral("a time step of %1 minutes does not divide a day").arg(series.IntervalMinutes);
         return false;
     }
-    const std::vector<LineSpan> lines = SplitLines(content);
-    if (lines.empty()) {
+    if (content.empty()) {
         problem = QStringLiteral("the file is empty");
         return false;
     }
-    const auto lineText = [&](size_t i) { return content.substr(lines[i].Begin, lines[i].End - lines[i].Begin); };
-    const auto readLine = [&](size_t i, SavedDayLine& l) {
-        if (!ReadSavedDayLine(lineText(i), l)) {
-            problem = LineProblem(i, "does not begin with a date (dd/mm/yyyy)");
-            return false;
-        }
-        if (l.Fields.size() > size_t(perDay)) {
-            problem = LineProblem(i, "has more fields than a day has steps of %1 minutes (%2); was it saved with "
-                                     "another time step?")
-                          .arg(series.IntervalMinutes)
-                          .arg(perDay);
+    LineSpan cutSpan;
+    size_t lineCount = 0;
+    if (!CheckLines(content, series.IntervalMinutes, cutSpan, lineCount, problem)) return false;
+    const auto readLine = [&](size_t index, const LineSpan& span, SavedDayLine& l) {
+        if (!ReadSavedDayLine(content.substr(span.Begin, span.End - span.Begin), l)) {
+            problem = LineProblem(index, "does not begin with a date (dd/mm/yyyy)");
             return false;
         }
         return true;
     };
 
-    size_t cut = lines.size() - 1;
+    size_t cut = lineCount - 1;
     SavedDayLine cutLine;
-    if (!readLine(cut, cutLine)) return false;
+    if (!readLine(cut, cutSpan, cutLine)) return false;
     if (cutLine.Fields.empty()) {
         problem = LineProblem(cut, "has no field after its date");
         return false;
@@ -204,16 +285,19 @@ bool PlanAppend(std::string_view content, const DataSeries& series, AppendPlan& 
             anyLine = false;
             break;
         }
-        if (!readLine(--cut, cutLine)) return false;
+        cutSpan = LineBefore(content, cutSpan.Begin);
+        if (!readLine(--cut, cutSpan, cutLine)) return false;
     }
 
     std::string& out = plan.Text;
     out.clear();
-    const size_t kept = anyLine ? cut : 0;
-    out.reserve(content.size() + 16 * series.Values.size() + 64);
-    for (size_t i = 0; i < kept; ++i) {
-        out += lineText(i);
+    const size_t keptBytes = anyLine ? cutSpan.Begin : 0;
+    out.reserve(keptBytes + cutSpan.End - cutSpan.Begin + 16 * series.Values.size() + 64);
+    for (size_t at = 0; at < keptBytes;) {
+        const LineSpan line = LineAt(content, at);
+        out += content.substr(line.Begin, line.End - line.Begin);
         out += kDataLineEnd;
+        at = line.Next;
     }
     DayLineWriter w{out, perDay};
     if (anyLine) {
@@ -243,40 +327,5 @@ QString AppendWarningText(AppendWarning warning, TDateTime savedEnd, TDateTime s
 
 bool ReadWholeFile(const QString& path, std::int64_t maxBytes, std::string& out, QString& error)
 {
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        error = QStringLiteral("it is a folder, not a file");
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    if (file.size() > maxBytes) {
-        error = QStringLiteral("it is too large (%1 bytes)").arg(file.size());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
-    }
-    out.assign(bytes.constData(), size_t(bytes.size()));
-    return true;
-}
-
-bool WriteWholeFile(const QString& path, const std::string& bytes, QString& error)
-{
-    if (QFileInfo(path).isDir()) {
-        error = QStringLiteral("it is a folder, not a file");
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) ||
-        !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return ReadFileBounded(path, maxBytes, out, error);
 }

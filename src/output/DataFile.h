@@ -51,17 +51,15 @@ struct AppendPlan {
 /// Plans appending `series` to a file holding `content`. The lines before the one the new
 /// data continues are kept byte for byte; that line is rewritten with its fields up to the
 /// new start; missing slots and days become bare-comma fields; saved slots from the new
-/// start on are dropped, across lines if need be. False and `problem` (naming the line)
-/// when the content cannot be appended to.
+/// start on are dropped, across lines if need be. Every line's length and field count is
+/// checked first, so a damaged file costs no more memory than its own bytes, and a file whose
+/// whole days show another time step than the series' is refused. False and `problem`
+/// (naming the line) when the content cannot be appended to.
 bool PlanAppend(std::string_view content, const DataSeries& series, AppendPlan& plan, QString& problem);
 
 /// The overlap or gap warning shown before appending.
 QString AppendWarningText(AppendWarning warning, TDateTime savedEnd, TDateTime start);
 
-/// Reads a whole file, refusing one larger than `maxBytes`; false and `error` (why, without
-/// the path) otherwise.
+/// Reads a whole file, refusing one larger than `maxBytes` before reading it; false and `error`
+/// (why, without the path) otherwise.
 bool ReadWholeFile(const QString& path, std::int64_t maxBytes, std::string& out, QString& error);
-/// Writes `bytes` to a temporary file beside `path` and puts it in place only when complete,
-/// so a failed write leaves the previous file as it was. False and `error` (the system's, without
-/// the path) otherwise.
-bool WriteWholeFile(const QString& path, const std::string& bytes, QString& error);

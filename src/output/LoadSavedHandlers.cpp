@@ -11,13 +11,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
-namespace {
-
-// Set-up lines and a few long hand traces come to kilobytes; this is no basic-data file.
-constexpr std::int64_t kMaxBasicDataBytes = 64LL * 1024 * 1024;
-
-} // namespace
-
 void TForm1::LoadSavedBtnClick()
 {
     if (EndTraceFirst([this] { LoadSavedBtnClick(); })) return;
@@ -94,8 +87,8 @@ void TForm1::LoadSavedBtnClick()
     Panel3->setEnabled(true);
     s.ColorsReady = true;
 
-    // The solve writes the file anew; the loaded trace goes back in as its only block.
-    DoneGridBtnClick();
-    SaveHandTrace();
-    if (s.HandCount > 0) ComputeSeries();
+    // The solve writes the file anew with the loaded trace as its only block, in one write: a
+    // refused solve or a failed write leaves the file as it was, with its one block.
+    const SolveResult solved = SolveCalibration(true);
+    if (solved != SolveResult::Refused && s.HandCount > 0) ComputeSeries();
 }

@@ -1,11 +1,14 @@
 // Approving and saving the series into the data file.
 #include "output/DataFile.h"
 #include "output/SeriesSlots.h"
+#include "platform/FileWrite.h"
 #include "shell/uVellum.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -13,6 +16,89 @@ namespace {
 constexpr std::int64_t kMaxDataFileBytes = 256LL * 1024 * 1024;
 
 const QString kAppendQuestion = QStringLiteral("Append to File? Select 'Yes' to append\nSelect 'No', to overwrite");
+
+enum class SaveOutcome { Saved, Stopped, StartOver };
+
+// Another window holds the file only while it writes: a moment, not a dialog's length.
+FileLock::Result LockSoon(FileLock& lock, const QString& path, QString& error)
+{
+    FileLock::Result r = FileLock::Result::Busy;
+    for (int i = 0; i < 20 && r == FileLock::Result::Busy; ++i) {
+        if (i > 0) QThread::msleep(50);
+        r = lock.TryLock(path, error);
+    }
+    return r;
+}
+
+// One attempt: read, ask, then write under the lock if the file is still what was read.
+SaveOutcome SaveOnce(DialogService& dialogs, const QString& path, const DataSeries& series)
+{
+    const auto fail = [&dialogs](const QString& text) {
+        dialogs.MessageDlg(text, TMsgDlgType::mtError, mbOK);
+        return SaveOutcome::Stopped;
+    };
+    const QString backup = DataBackupFileName(path);
+    std::string previous;
+    std::string text;
+    QString error;
+    const bool exists = QFileInfo::exists(path);
+    if (exists) {
+        const int answer = dialogs.MessageDlg(kAppendQuestion, TMsgDlgType::mtInformation, mbYes | mbNo);
+        if (answer != mrYes && answer != mrNo) return SaveOutcome::Stopped; // closed without an answer
+        // Overwriting keeps a backup too: the file may hold years of a station's record.
+        if (!ReadWholeFile(path, kMaxDataFileBytes, previous, error))
+            return fail(QStringLiteral("Cannot read the data file %1:\n%2").arg(path, error));
+        if (answer == mrYes) {
+            AppendPlan plan;
+            QString problem;
+            if (!PlanAppend(previous, series, plan, problem))
+                return fail(
+                    QStringLiteral("Cannot append to %1:\n%2.\nThe file was left as it was.").arg(path, problem));
+            if (plan.Warning != AppendWarning::None &&
+                dialogs.MessageDlg(AppendWarningText(plan.Warning, plan.SavedEnd, series.StartTime),
+                                   TMsgDlgType::mtWarning, mbOK | mbCancel) != mrOK)
+                return SaveOutcome::Stopped;
+            text = std::move(plan.Text);
+        }
+    }
+    if (text.empty()) text = NewDataFileText(series);
+
+    if (!exists) {
+        int code = 0;
+        if (WriteFileAtomically(path, text, error, WriteOptions::OnlyNew(), &code)) return SaveOutcome::Saved;
+        if (code == EEXIST) return SaveOutcome::StartOver; // made by another window meanwhile
+        return fail(QStringLiteral("Cannot save the data file %1:\n%2\nNo file was made.").arg(path, error));
+    }
+
+    // From here to the rename no other window writes the file, and it must still be what the
+    // questions were asked about.
+    FileLock lock;
+    while (true) {
+        const FileLock::Result r = LockSoon(lock, path, error);
+        if (r == FileLock::Result::Locked) break;
+        if (r == FileLock::Result::Missing) return SaveOutcome::StartOver;
+        if (r == FileLock::Result::Failed)
+            return fail(
+                QStringLiteral("Cannot lock the data file %1:\n%2\nThe file was left as it was.").arg(path, error));
+        if (dialogs.MessageDlg(QStringLiteral("The data file %1 is being saved from another window.\nPress OK to try "
+                                              "again\nPress Cancel to go back")
+                                   .arg(path),
+                               TMsgDlgType::mtWarning, mbOK | mbCancel) != mrOK)
+            return SaveOutcome::Stopped;
+    }
+    bool same = false;
+    if (!lock.Holds(previous, same, error))
+        return fail(QStringLiteral("Cannot read the data file %1:\n%2\nThe file was left as it was.").arg(path, error));
+    if (!same) return SaveOutcome::StartOver;
+    // The backup holds what the file held before this save.
+    // A new backup is shared as the data file is.
+    if (!WriteFileAtomically(backup, previous, error, WriteOptions::SharedLike(path)))
+        return fail(
+            QStringLiteral("Cannot write the backup %1:\n%2\nThe data file was left as it was.").arg(backup, error));
+    if (!WriteFileAtomically(path, text, error))
+        return fail(QStringLiteral("Cannot save the data file %1:\n%2\nThe file was left as it was.").arg(path, error));
+    return SaveOutcome::Saved;
+}
 
 } // namespace
 
@@ -39,41 +125,14 @@ void TForm1::ApproveBtnClick()
         return;
     }
 
-    std::string text;
-    if (QFileInfo::exists(path)) {
-        const int answer = Dialogs().MessageDlg(kAppendQuestion, TMsgDlgType::mtInformation, mbYes | mbNo);
-        if (answer != mrYes && answer != mrNo) return; // closed without an answer: neither
-        if (answer == mrYes) {
-            std::string previous;
-            QString error;
-            if (!ReadWholeFile(path, kMaxDataFileBytes, previous, error)) {
-                fail(QStringLiteral("Cannot read the data file %1:\n%2").arg(path, error));
-                return;
-            }
-            AppendPlan plan;
-            QString problem;
-            if (!PlanAppend(previous, series, plan, problem)) {
-                fail(QStringLiteral("Cannot append to %1:\n%2.\nThe file was left as it was.").arg(path, problem));
-                return;
-            }
-            if (plan.Warning != AppendWarning::None &&
-                Dialogs().MessageDlg(AppendWarningText(plan.Warning, plan.SavedEnd, series.StartTime),
-                                     TMsgDlgType::mtWarning, mbOK | mbCancel) != mrOK)
-                return;
-            // The backup holds what the file held before this append.
-            if (!WriteWholeFile(DataBackupFileName(path), previous, error)) {
-                fail(QStringLiteral("Cannot write the backup %1:\n%2\nThe data file was left as it was.").arg(DataBackupFileName(path), error));
-                return;
-            }
-            text = std::move(plan.Text);
-        }
-    }
-    if (text.empty()) text = NewDataFileText(series);
-
-    QString error;
-    if (!WriteWholeFile(path, text, error)) {
-        fail(QStringLiteral("Cannot save the data file %1:\n%2\nThe file was left as it was.").arg(path, error));
-        return;
+    while (true) {
+        const SaveOutcome outcome = SaveOnce(Dialogs(), path, series);
+        if (outcome == SaveOutcome::Stopped) return;
+        if (outcome == SaveOutcome::Saved) break;
+        Dialogs().MessageDlg(QStringLiteral("The data file %1 was changed from another window since it was read.\nIt "
+                                            "is read again and the questions asked again.")
+                                 .arg(path),
+                             TMsgDlgType::mtInformation, mbOK);
     }
     State.DataSaved = true;
     Dialogs().MessageDlg(QStringLiteral("Saved!"), TMsgDlgType::mtInformation, mbOK);

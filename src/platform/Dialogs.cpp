@@ -54,7 +54,9 @@ std::optional<QString> QtDialogs::OpenFileName(const QString& title, const QStri
 
 std::optional<QString> QtDialogs::SaveFileName(const QString& title, const QString& filter, const QString& initial)
 {
-    const QString f = QFileDialog::getSaveFileName(parent_, title, initial, ToQtFilter(filter));
+    // The program asks its own question (append or overwrite) about an existing file.
+    const QString f = QFileDialog::getSaveFileName(parent_, title, initial, ToQtFilter(filter), nullptr,
+                                                   QFileDialog::DontConfirmOverwrite);
     if (f.isEmpty()) return std::nullopt;
     return f;
 }

@@ -227,6 +227,11 @@ public:
     void StringGrid1KeyDown(int key, Qt::KeyboardModifiers shift);
     void StringGrid1MouseDown(int x, int y, Qt::KeyboardModifiers shift);
     void DoneGridBtnClick();
+    /// What a calibration solve came to.
+    enum class SolveResult { Refused, SolvedFileNotWritten, Solved };
+    /// The solve behind "Done"; with `keepHandTrace` the basic-data file gets the hand trace in
+    /// the same write, so resuming a chart is never left with only half a file.
+    SolveResult SolveCalibration(bool keepHandTrace);
     void RecordGridPoint(int x, int y);
 
     // ---- calibration residuals ----

@@ -4,9 +4,12 @@
 #include "TempDir.h"
 #include "calibration/BasicDataFile.h"
 #include "ExampleChart.h"
+#include "platform/FileWrite.h"
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -128,8 +131,8 @@ TEST_F(SaveSetupFileTest, ReplacesTheWholeFileTraceBlocksIncluded)
 
 TEST_F(SaveSetupFileTest, FailedWriteKeepsThePreviousFile)
 {
-    // The name fits the file system, the temporary name beside it does not: the write fails
-    // only after the previous file was there to be lost.
+    // A name at the file system's limit, and a write that fails after the previous file was
+    // there to be lost.
     const QString base(246, QLatin1Char('b'));
     const QString previous = Path(base + QStringLiteral(".WXD"));
     {
@@ -137,10 +140,24 @@ TEST_F(SaveSetupFileTest, FailedWriteKeepsThePreviousFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("the calibration of yesterday\n");
     }
+    for (const WriteStep step : {WriteStep::Write, WriteStep::Sync, WriteStep::Rename}) {
+        const ScopedWriteFault fault(step, ENOSPC, QStringLiteral("WXD"));
+        QString error;
+        EXPECT_FALSE(SaveSetupFile(ExampleState(), {Path(base + QStringLiteral(".jpg")), 0, 0, 0}, error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Could not write the basic-data file ") + previous))
+            << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << error.toStdString();
+        EXPECT_EQ(ReadAll(previous), "the calibration of yesterday\n");
+
+        EXPECT_FALSE(AppendHandTrace(Path(base + QStringLiteral(".jpg")), ExampleState(), error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Could not append the hand trace to the basic-data file ") + previous))
+            << error.toStdString();
+        EXPECT_EQ(ReadAll(previous), "the calibration of yesterday\n");
+    }
     QString error;
-    EXPECT_FALSE(SaveSetupFile(ExampleState(), {Path(base + QStringLiteral(".jpg")), 0, 0, 0}, error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Could not write the basic-data file "))) << error.toStdString();
-    EXPECT_EQ(ReadAll(previous), "the calibration of yesterday\n");
+    EXPECT_TRUE(SaveSetupFile(ExampleState(), {Path(base + QStringLiteral(".jpg")), 0, 0, 0}, error, "1\n     10     20\n"));
+    EXPECT_EQ(ReadAll(previous), BasicDataText(ExampleState(), {Path(base + QStringLiteral(".jpg")), 0, 0, 0}) +
+                                     "1\n     10     20\n");
 }
 
 TEST_F(SaveSetupFileTest, MissingFolderIsAnError)

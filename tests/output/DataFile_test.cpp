@@ -173,6 +173,40 @@ TEST(DataFileAppendTest, RefusesWhatCannotBeContinued)
     }
 }
 
+// What is wrong is said in the operator's terms: a text editor's marks, another time step.
+TEST(DataFileAppendTest, SaysWhatIsWrongWithTheFile)
+{
+    const std::string day15 = "04/03/2019" + Repeat(V(1), 96);
+    const std::string day30 = "04/03/2019" + Repeat(V(1), 48);
+    const struct {
+        const char* Name;
+        std::string Existing;
+        int Interval;
+        const char* Problem;
+    } cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF" "05/03/2019,      1.00", 15, "the file begins with a UTF-8 byte-order mark"},
+        {"old Mac line ends", day15 + "\r05/03/2019,      1.00", 15, "its lines end with a carriage return alone"},
+        {"a blank line at the end", "05/03/2019,      1.00\r\n\r\n", 15,
+         "line 2 does not begin with a date: it is blank. The file must end with the last day's line"},
+        {"a blank line between days", day15 + "\r\n\r\n05/03/2019,      1.00", 15,
+         "line 2 does not begin with a date: it is blank"},
+        {"15-minute file, 30-minute chart", day15 + "\r\n05/03/2019" + V(1), 30,
+         "the file holds 15-minute steps (line 1 has 96 fields, a whole day of them), the chart 30-minute steps"},
+        {"30-minute file, 15-minute chart", "03/03/2019" + V(1) + "\r\n" + day30 + "\r\n05/03/2019" + V(1), 15,
+         "the file holds 30-minute steps (line 2 has 48 fields, a whole day of them), the chart 15-minute steps"},
+        {"hourly file begun on its first line, 15-minute chart", "04/03/2019" + Repeat(V(1), 24) + "\r\n05/03/2019" + V(1),
+         15, "the file holds 60-minute steps (line 1 has 24 fields"},
+        {"a line no day can hold", "05/03/2019" + std::string(20000, ' ') + ",1", 15,
+         "line 1 is longer than a day of 15-minute steps can hold (4624 characters at most)"},
+    };
+    for (const auto& c : cases) {
+        AppendPlan plan;
+        QString problem;
+        EXPECT_FALSE(PlanAppend(c.Existing, Series(At(2019, 3, 5, 12, 0), c.Interval, {1}), plan, problem)) << c.Name;
+        EXPECT_TRUE(problem.startsWith(QString::fromLatin1(c.Problem))) << c.Name << ": " << problem.toStdString();
+    }
+}
+
 TEST(DataFileAppendTest, WarningNamesBothTimes)
 {
     EXPECT_EQ(AppendWarningText(AppendWarning::Overlap, At(2019, 3, 5, 0, 0), At(2019, 3, 4, 23, 45)).toStdString(),

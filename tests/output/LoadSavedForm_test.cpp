@@ -2,15 +2,21 @@
 // only the first trace block, a rotated chart, Cancel, and files refused whole.
 #include "FileBytes.h"
 #include "FormFixture.h"
+#include "SmallDisk.h"
 #include "SyntheticChart.h"
 #include "calibration/BasicDataFile.h"
 #include "calibration/CalibrationSolve.h"
+#include "platform/FileWrite.h"
 #include "platform/TextFormat.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -287,6 +293,97 @@ TEST_F(LoadSavedTest, RefusedFilesChangeNothing)
         EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
     }
     EXPECT_EQ(ReadAll(current.Data).substr(0, current.SetUp.size()), current.SetUp);
+}
+
+
+// A load whose solve cannot write the file keeps the file whole: set-up, rows and its blocks.
+TEST_F(LoadSavedTest, FailedWriteLeavesTheBasicDataFileAsItWas)
+{
+    const Chart chart = MakeChart(QStringLiteral("week11"));
+    const std::string before = chart.SetUp + Block(InkTrace(chart, 4)) + Block({{10, 20}, {30, 40}});
+    WriteAll(chart.Data, before);
+    const struct {
+        WriteStep Step;
+        int Error;
+    } faults[] = {{WriteStep::Write, ENOSPC}, {WriteStep::Sync, EIO}, {WriteStep::Rename, EACCES}};
+    for (const auto& f : faults) {
+        SCOPED_TRACE(std::strerror(f.Error));
+        S().DataCount = 0;
+        const ScopedWriteFault fault(f.Step, f.Error, QStringLiteral("WXD"));
+        dialogs->ExpectFile(chart.Data)
+            .ExpectMessage(kVerifyCirclesMessage)
+            .ExpectMessagePrefix(QStringLiteral("Could not write the basic-data file ") + chart.Data);
+        form->LoadSavedBtnClick();
+        ASSERT_TRUE(dialogs->Done());
+        EXPECT_TRUE(dialogs->Shown.last().endsWith(QString::fromLocal8Bit(std::strerror(f.Error))))
+            << dialogs->Shown.last().toStdString();
+        EXPECT_EQ(ReadAll(chart.Data), before);
+        // The models were solved: the series is there to be saved.
+        EXPECT_GT(S().DataCount, 1);
+    }
+}
+
+TEST_F(LoadSavedTest, FullDiskLeavesTheBasicDataFileAsItWas)
+{
+    SmallDisk disk(Path(QStringLiteral("disk")), "4m");
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+    const Chart chart = MakeChart(QStringLiteral("disk/week12"));
+    const std::string before = chart.SetUp + Block(InkTrace(chart, 4));
+    WriteAll(chart.Data, before);
+    ASSERT_TRUE(disk.LeaveFree(0));
+    dialogs->ExpectFile(chart.Data)
+        .ExpectMessage(kVerifyCirclesMessage)
+        .ExpectMessagePrefix(QStringLiteral("Could not write the basic-data file ") + chart.Data);
+    form->LoadSavedBtnClick();
+    ASSERT_TRUE(dialogs->Done());
+    EXPECT_TRUE(dialogs->Shown.last().endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << dialogs->Shown.last().toStdString();
+    EXPECT_EQ(ReadAll(chart.Data), before);
+
+    // Ending a trace on the full disk keeps the file too.
+    dialogs->ExpectMessagePrefix(QStringLiteral("Could not append the hand trace to the basic-data file ") + chart.Data);
+    form->EndTraceBtnClick();
+    EXPECT_EQ(ReadAll(chart.Data), before);
+}
+
+TEST_F(LoadSavedTest, RefusedSolveAddsNoTraceBlock)
+{
+    // Rows whose left points stand on one vertical line: the solve refuses them.
+    const Chart chart = MakeChart(QStringLiteral("straight"));
+    std::string setUp = chart.SetUp;
+    const size_t rows = setUp.find("\n5\n") + 3;
+    setUp.erase(rows);
+    for (int k = 0; k < 5; ++k) setUp += fmt::format("{:>10.2f}{:>6}{:>6}{:>6}{:>6}\n", 1000.0 + k, 200, 100 + 90 * k, 1400, 100 + 90 * k);
+    const std::string before = setUp + Block(InkTrace(chart, 3)) + Block({{5, 6}});
+    WriteAll(chart.Data, before);
+    S().DataValues = {1.0f, 2.0f};
+    S().DataCount = 2;
+    dialogs->ExpectFile(chart.Data).ExpectMessage(kStraightLineMessage);
+    form->LoadSavedBtnClick();
+    ASSERT_TRUE(dialogs->Done());
+    EXPECT_EQ(ReadAll(chart.Data), before);
+    EXPECT_EQ(S().DataCount, 2) << "no series from a refused solve";
+}
+
+// A chart in a folder the operator may not write to: the solve's write is refused and the file
+// keeps its one trace block. Root may write anywhere, so this runs only as another user.
+TEST_F(LoadSavedTest, ReadOnlyFolderKeepsTheBasicDataFile)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders: run the suite as another user for this";
+    ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("ro")));
+    const Chart chart = MakeChart(QStringLiteral("ro/week13"));
+    const std::string before = chart.SetUp + Block(InkTrace(chart, 4));
+    WriteAll(chart.Data, before);
+    ASSERT_TRUE(QFile::setPermissions(Path(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner));
+    dialogs->ExpectFile(chart.Data)
+        .ExpectMessage(kVerifyCirclesMessage)
+        .ExpectMessagePrefix(QStringLiteral("Could not write the basic-data file ") + chart.Data);
+    form->LoadSavedBtnClick();
+    QFile::setPermissions(Path(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(dialogs->Done());
+    EXPECT_TRUE(dialogs->Shown.last().endsWith(QString::fromLocal8Bit(std::strerror(EACCES))))
+        << dialogs->Shown.last().toStdString();
+    EXPECT_EQ(ReadAll(chart.Data), before);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "FormFixture.h"
 #include "output/DataFile.h"
 #include "output/SeriesSlots.h"
+#include "platform/FileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <map>
@@ -66,7 +68,8 @@ TEST_F(SaveFormTest, CancelledDialogChangesNothing)
     EXPECT_EQ(Files(), QStringList{QStringLiteral("DummyFile.txt")});
 }
 
-TEST_F(SaveFormTest, OverwriteReplacesWithoutBackup)
+// "No" replaces the file, but what it held is kept as the backup: it may be years of records.
+TEST_F(SaveFormTest, OverwriteKeepsTheReplacedFileAsBackup)
 {
     const QString path = Path(QStringLiteral("x.csv"));
     WriteAll(path, "01/01/2019,      1.00");
@@ -74,7 +77,7 @@ TEST_F(SaveFormTest, OverwriteReplacesWithoutBackup)
     dialogs->ExpectFile(path).ExpectMessage(kAppend, mrNo).ExpectMessage(kSaved);
     form->ApproveBtnClick();
     EXPECT_EQ(ReadAll(path), "05/03/2019" + V(3));
-    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("x.csvBAK"))));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("x.csvBAK"))), "01/01/2019,      1.00");
 }
 
 TEST_F(SaveFormTest, AppendKeepsThePreviousContentAsBackup)
@@ -151,14 +154,16 @@ TEST_F(SaveFormTest, BadTargetsAreRefusedWithNothingChanged)
 
 TEST_F(SaveFormTest, FailedWriteKeepsTheDataFile)
 {
-    // The name fits the file system, the temporary name a replacing write goes through does
-    // not: the new backup can be made, the data file cannot be replaced.
+    // The new backup can be made, the data file cannot be replaced.
     const QString path = Path(QString(246, QLatin1Char('d')) + QStringLiteral(".csv"));
     const std::string before = "05/03/2019" + V(1);
     WriteAll(path, before);
     SetSeries(EncodeDateTime(2019, 3, 5, 12, 0), 720, {2});
     dialogs->ExpectFile(path).ExpectMessage(kAppend, mrYes).ExpectMessagePrefix(QStringLiteral("Cannot save the data file "));
-    form->ApproveBtnClick();
+    {
+        const ScopedWriteFault dataFails(WriteStep::Write, ENOSPC, QStringLiteral(".csv"));
+        form->ApproveBtnClick();
+    }
     EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtError);
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(ReadAll(DataBackupFileName(path)), before);
@@ -166,12 +171,18 @@ TEST_F(SaveFormTest, FailedWriteKeepsTheDataFile)
     // Now the backup exists and cannot be replaced either: nothing is written at all.
     WriteAll(DataBackupFileName(path), "an older backup");
     dialogs->ExpectFile(path).ExpectMessage(kAppend, mrYes).ExpectMessagePrefix(QStringLiteral("Cannot write the backup "));
-    form->ApproveBtnClick();
+    {
+        const ScopedWriteFault backupFails(WriteStep::Sync, EIO, QStringLiteral("BAK"));
+        form->ApproveBtnClick();
+    }
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(ReadAll(DataBackupFileName(path)), "an older backup");
 
     dialogs->ExpectFile(path).ExpectMessage(kAppend, mrNo).ExpectMessagePrefix(QStringLiteral("Cannot save the data file "));
-    form->ApproveBtnClick();
+    {
+        const ScopedWriteFault dataFails(WriteStep::Rename, EACCES, QStringLiteral(".csv"));
+        form->ApproveBtnClick();
+    }
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_FALSE(S().DataSaved);
 }
