@@ -262,7 +262,8 @@ double SyntheticChart::TrueRainAt(TDateTime t) const
 {
     const double m = (t - LeftTime) * 1440.0;
     const auto siphons = std::upper_bound(SiphonMinutes.begin(), SiphonMinutes.end(), m) - SiphonMinutes.begin();
-    return TrueValueAtMinute(m) + 10.0 * double(siphons);
+    const double setBack = PenResetMinute >= 0 && PenResetMinute <= m ? PenResetMm : 0.0;
+    return TrueValueAtMinute(m) + 10.0 * double(siphons) + setBack;
 }
 
 std::vector<double> SyntheticChart::TrueValues(TDateTime start, int stepMinutes, int count) const

@@ -145,8 +145,8 @@ struct SyntheticChart {
     /// The pen's value at t: a pluviogram reads 0..10 (0 from the instant of a siphon on).
     double TrueValueAt(TDateTime t) const;
     double TrueValueAtMinute(double minutesAfterLeft) const;
-    /// Pluviograms: the rain fallen since the pen's level at LeftTime, siphons added back (a pen
-    /// set back by hand is not: the series follows the pen there).
+    /// Pluviograms: the rain fallen since the pen's level at LeftTime, siphons added back, and a
+    /// pen set back by hand too: no rain is lost when the pen is.
     double TrueRainAt(TDateTime t) const;
     /// Pluviograms: the reading at m with only the falls at or before `fallsThrough` made.
     double PenReadingAtMinute(double m, double fallsThrough) const;

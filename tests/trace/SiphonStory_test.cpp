@@ -96,15 +96,27 @@ protected:
         form->ApproveMI->trigger();
         EXPECT_TRUE(dialogs->Done());
         const auto saved = ReadSaved(csv);
+        if (getenv("SIPHON_DEBUG")) {
+            std::printf("%s\n", ReadAll(csv).c_str());
+            for (int i = 0; i < S().DataCount; i += 4)
+                std::printf("%d %s %d,%d %.3f truth %.3f\n", i,
+                            FormatDateTime(QStringLiteral("DD/MM/YYYY hh:mm"), S().DataTimes[size_t(i)]).toStdString().c_str(),
+                            S().DataPoints[size_t(i)].X, S().DataPoints[size_t(i)].Y, S().DataValues[size_t(i)],
+                            chart.TrueRainAt(S().DataTimes[size_t(i)]));
+        }
         Compared c;
         const TChartState& s = S();
+        // The file holds the rain of each step: summed, the rain since the start time.
+        double total = 0;
         for (TDateTime t = s.StartTime; t <= s.EndTime + 1e-9; t += kInterval * OneMinute) {
             const std::optional<double> v = SavedAt(saved, t);
             EXPECT_TRUE(v.has_value()) << "no value saved for " << FormatDateTime(QStringLiteral("DD/MM/YYYY hh:mm"), t).toStdString();
             if (!v) continue;
-            const double err = std::fabs(*v - chart.TrueRainAt(t));
+            total += *v;
+            const double truth = chart.TrueRainAt(t) - chart.TrueRainAt(s.StartTime);
+            const double err = std::fabs(total - truth);
             EXPECT_LE(err, bound) << FormatDateTime(QStringLiteral("DD/MM/YYYY hh:mm"), t).toStdString() << ": saved "
-                                  << *v << ", truth " << chart.TrueRainAt(t);
+                                  << total << ", truth " << truth;
             c.Worst = std::max(c.Worst, err);
             c.AtEnd = err;
             ++c.Steps;
@@ -206,6 +218,8 @@ TEST_P(SiphonHandTest, CountsSiphonsNotAPenSetBack)
     o.UninkedSiphons = true;
     o.RainStartMm = 1.0;
     o.RainTotalMm = c.RainMm;
+    // Showers of hours: a chord every half hour follows them (a downpour would need more clicks).
+    o.Downpour = false;
     o.Seed = 9;
     SyntheticChart chart = RenderSyntheticChart(o);
     if (c.PenReset) {
@@ -266,7 +280,7 @@ TEST_P(SiphonHandTest, CountsSiphonsNotAPenSetBack)
 
     // Between a siphon's low top vertex and the vertex before it the chord runs below the pen by
     // up to the 1.1 mm the top was clicked short: a step there may be that far off.
-    const Compared r = SaveAndCompare(chart, 10.0 - c.SiphonTopMm + 0.3);
+    const Compared r = SaveAndCompare(chart, std::max(1.0, 10.0 - c.SiphonTopMm + 0.2));
     EXPECT_LE(r.AtEnd, 0.5);
     RecordProperty("LargestError", std::to_string(r.Worst));
     std::printf("[ siphons  ] hand, %s: %d counted, %d not; largest error %.3f mm, %.3f mm at the end\n", c.Name,
