@@ -45,17 +45,8 @@ bool FindSiphonFoot(TFollowState& f, TChartState& s, TraceHost& host, char axis)
     const int topX = f.BestX, topY = f.BestY;
     const std::optional<SiphonFoot> foot = SiphonFootOf(s, topX, topY);
     if (!foot) return false;
-    if (axis == 'H') {
-        // Mark the search rows without moving the end of the traced line.
-        Canvas& display = host.Display();
-        const TPoint penAt = display.PenPos();
-        display.Pen = TPen{clWhite, 1, TPenMode::pmCopy};
-        for (const int x : {foot->X - kHalfWindow, foot->X + kHalfWindow}) {
-            display.MoveTo(x, foot->Y - 10);
-            display.LineTo(x, foot->Y + 10);
-        }
-        display.MoveTo(penAt.X, penAt.Y);
-    }
+    // No marks on the display here: after an uninked drop the trace goes on through the very
+    // pixels a mark would cover.
     const TraceRaster raster = TraceRaster::Of(host.Display().Image());
     const int band = FootBand(foot->ScaleRows);
     for (int k = 0; k <= 2 * band; ++k) {

@@ -163,6 +163,18 @@ TEST_P(SiphonScanTest, UninkedDropsAreCarriedOnOnceEach)
     ClickImage(*form, click.x(), click.y());
 
     const TChartState& s = S();
+    if (getenv("SIPHON_DEBUG")) {
+        for (double m : chart.SiphonMinutes) {
+            const QPointF top = chart.TrueInkPointAtMinute(m - 1e-6), foot = chart.TrueInkPointAtMinute(m + 1e-6);
+            std::printf("siphon at minute %.1f: %.1f,%.1f to %.1f,%.1f\n", m, top.x(), top.y(), foot.x(), foot.y());
+        }
+        for (int i = std::max(0, s.DataCount - 6); i < s.DataCount; ++i)
+            std::printf("sample %d at %d,%d: %.3f truth %.3f\n", i, s.DataPoints[size_t(i)].X, s.DataPoints[size_t(i)].Y,
+                        s.DataValues[size_t(i)], chart.TrueRainAt(s.DataTimes[size_t(i)]));
+        const std::string log = ReadAll(Path(QStringLiteral("Distances.csv")));
+        std::printf("%s\n", log.substr(log.size() > 6000 ? log.size() - 6000 : 0).c_str());
+        chart.Image.save(QStringLiteral("/tmp/siphon_%1.png").arg(c.Name));
+    }
     ASSERT_TRUE(s.TimeReadout) << "the trace stopped at sample " << s.DataCount << " of "
                                << int(std::lround((setup.End - setup.Start) * 1440 / kInterval)) + 1;
     EXPECT_GT(s.DataTimes.back(), s.EndTime);
