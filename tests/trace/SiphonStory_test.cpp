@@ -96,14 +96,6 @@ protected:
         form->ApproveMI->trigger();
         EXPECT_TRUE(dialogs->Done());
         const auto saved = ReadSaved(csv);
-        if (getenv("SIPHON_DEBUG")) {
-            std::printf("%s\n", ReadAll(csv).c_str());
-            for (int i = 0; i < S().DataCount; i += 4)
-                std::printf("%d %s %d,%d %.3f truth %.3f\n", i,
-                            FormatDateTime(QStringLiteral("DD/MM/YYYY hh:mm"), S().DataTimes[size_t(i)]).toStdString().c_str(),
-                            S().DataPoints[size_t(i)].X, S().DataPoints[size_t(i)].Y, S().DataValues[size_t(i)],
-                            chart.TrueRainAt(S().DataTimes[size_t(i)]));
-        }
         Compared c;
         const TChartState& s = S();
         // The file holds the rain of each step: summed, the rain since the start time.
@@ -163,18 +155,6 @@ TEST_P(SiphonScanTest, UninkedDropsAreCarriedOnOnceEach)
     ClickImage(*form, click.x(), click.y());
 
     const TChartState& s = S();
-    if (getenv("SIPHON_DEBUG")) {
-        for (double m : chart.SiphonMinutes) {
-            const QPointF top = chart.TrueInkPointAtMinute(m - 1e-6), foot = chart.TrueInkPointAtMinute(m + 1e-6);
-            std::printf("siphon at minute %.1f: %.1f,%.1f to %.1f,%.1f\n", m, top.x(), top.y(), foot.x(), foot.y());
-        }
-        for (int i = std::max(0, s.DataCount - 6); i < s.DataCount; ++i)
-            std::printf("sample %d at %d,%d: %.3f truth %.3f\n", i, s.DataPoints[size_t(i)].X, s.DataPoints[size_t(i)].Y,
-                        s.DataValues[size_t(i)], chart.TrueRainAt(s.DataTimes[size_t(i)]));
-        const std::string log = ReadAll(Path(QStringLiteral("Distances.csv")));
-        std::printf("%s\n", log.substr(log.size() > 6000 ? log.size() - 6000 : 0).c_str());
-        chart.Image.save(QStringLiteral("/tmp/siphon_%1.png").arg(c.Name));
-    }
     ASSERT_TRUE(s.TimeReadout) << "the trace stopped at sample " << s.DataCount << " of "
                                << int(std::lround((setup.End - setup.Start) * 1440 / kInterval)) + 1;
     EXPECT_GT(s.DataTimes.back(), s.EndTime);
