@@ -49,9 +49,12 @@ QRect ResidualsPanelPlace(const QRect& window, const std::vector<QRect>& keepCle
             // Shrink from the right and the bottom until nothing is covered.
             for (const QRect& k : keepClear) {
                 if (!r.intersects(k)) continue;
-                if (k.left() > r.left()) r.setRight(k.left() - 1 - gap);
-                else if (k.top() > r.top()) r.setBottom(k.top() - 1 - gap);
-                else r = QRect();
+                if (k.left() > r.left())
+                    r.setRight(k.left() - 1 - gap);
+                else if (k.top() > r.top())
+                    r.setBottom(k.top() - 1 - gap);
+                else
+                    r = QRect();
                 if (r.isEmpty()) break;
             }
             if (r.isEmpty()) continue;

@@ -2,8 +2,8 @@
 #include "calibration/BasicDataFile.h"
 #include "display/Overlays.h"
 #include "series/SeriesExtraction.h"
-#include "trace/Siphon.h"
 #include "shell/uVellum.h"
+#include "trace/Siphon.h"
 
 #include <QAction>
 #include <QApplication>

@@ -15,15 +15,30 @@ constexpr int kHalfWindow = 10;
 constexpr float kFifth = kPluviogramScale / 5.0f;
 
 /// Rows searched either side of the predicted foot: half a millimetre of rain.
-int FootBand(double scaleRows) { return std::max(2, int(std::lround(0.05 * scaleRows))); }
+int FootBand(double scaleRows)
+{
+    return std::max(2, int(std::lround(0.05 * scaleRows)));
+}
 
-QString FallTime(TDateTime t) { return FormatDateTime(QStringLiteral("DD/MM/YYYY hh:mm"), t); }
+QString FallTime(TDateTime t)
+{
+    return FormatDateTime(QStringLiteral("DD/MM/YYYY hh:mm"), t);
+}
 
 } // namespace
 
-bool InTopFifth(float value) { return value >= kPluviogramScale - kFifth; }
-bool InBottomFifth(float value) { return value <= kFifth; }
-bool IsSiphonFall(float from, float to) { return InTopFifth(from) && InBottomFifth(to); }
+bool InTopFifth(float value)
+{
+    return value >= kPluviogramScale - kFifth;
+}
+bool InBottomFifth(float value)
+{
+    return value <= kFifth;
+}
+bool IsSiphonFall(float from, float to)
+{
+    return InTopFifth(from) && InBottomFifth(to);
+}
 
 std::optional<SiphonFoot> SiphonFootOf(const TChartState& s, int x, int y)
 {
@@ -72,7 +87,8 @@ bool FindSiphonFoot(TFollowState& f, TChartState& s, TraceHost& host, char axis)
         // the climb's foot as well, further left.
         const int x = (lastRunFirst + lastRunLast) / 2;
         for (const TSiphonFall& counted : s.SiphonFalls)
-            if (counted.Counted && std::abs(counted.Foot.X - x) <= kHalfWindow && std::abs(counted.Foot.Y - row) <= band)
+            if (counted.Counted && std::abs(counted.Foot.X - x) <= kHalfWindow &&
+                std::abs(counted.Foot.Y - row) <= band)
                 return false; // this foot was reached before: a shower that levelled off, no new siphon
         TSiphonFall fall;
         fall.Top = TPoint{topX, topY};

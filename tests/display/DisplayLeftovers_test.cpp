@@ -85,8 +85,12 @@ TEST_P(HandTraceEndingTest, LeavesNoRubberBand)
     ASSERT_EQ(S().HandCount, int(kVertices.size()));
     form->Image1MouseMove(700, 40); // the pointer leaves for the buttons
     switch (how) {
-    case Ending::EndTraceButton: form->EndTraceBtn->click(); break;
-    case Ending::ClickOnLastVertex: ClickImage(*form, kVertices.back().X, kVertices.back().Y); break;
+    case Ending::EndTraceButton:
+        form->EndTraceBtn->click();
+        break;
+    case Ending::ClickOnLastVertex:
+        ClickImage(*form, kVertices.back().X, kVertices.back().Y);
+        break;
     case Ending::Cancel:
         dialogs->ExpectMessage(QStringLiteral("Cancel Hand Trace?"), mrYes);
         form->CancelTraceBtn->click();
@@ -110,9 +114,12 @@ INSTANTIATE_TEST_SUITE_P(Endings, HandTraceEndingTest,
                          ::testing::Values(Ending::EndTraceButton, Ending::ClickOnLastVertex, Ending::Cancel),
                          [](const ::testing::TestParamInfo<Ending>& info) {
                              switch (info.param) {
-                             case Ending::EndTraceButton: return std::string("EndTraceButton");
-                             case Ending::ClickOnLastVertex: return std::string("ClickOnLastVertex");
-                             default: return std::string("Cancel");
+                             case Ending::EndTraceButton:
+                                 return std::string("EndTraceButton");
+                             case Ending::ClickOnLastVertex:
+                                 return std::string("ClickOnLastVertex");
+                             default:
+                                 return std::string("Cancel");
                              }
                          });
 
@@ -142,8 +149,8 @@ TEST_F(DisplayLeftoversTest, VertexMoveLeavesNoRubberBand)
 TEST_F(DisplayLeftoversTest, WeeklyGridOverlayKeepsTimeLinesEightPixelsApart)
 {
     const SyntheticChart chart = RenderSolvableChart(SyntheticChartType::Barogram);
-    ASSERT_NO_FATAL_FAILURE(
-        SolveInWindow(*form, *dialogs, chart, Path(QStringLiteral("week.png")), CalibrationOf(chart, {0, 3, 5, 7, 10})));
+    ASSERT_NO_FATAL_FAILURE(SolveInWindow(*form, *dialogs, chart, Path(QStringLiteral("week.png")),
+                                          CalibrationOf(chart, {0, 3, 5, 7, 10})));
     ASSERT_EQ(S().IntervalMinutes, 15);
     form->ShowControlPointsMI->setChecked(false);
     form->ReDisplayImageMIClick();

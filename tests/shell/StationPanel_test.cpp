@@ -25,8 +25,8 @@ TEST_F(StationPanelTest, QuestionMarkLineColourReachableOnEveryChartType)
             // Nothing of the panel lies over the choice: the topmost widget at its centre is it.
             const QPoint at = b->mapTo(form->Panel1, QPoint(6, b->height() / 2));
             QWidget* top = form->Panel1->childAt(at);
-            EXPECT_TRUE(top == b || b->isAncestorOf(top)) << "item " << item << " is covered by "
-                                                          << (top ? top->objectName().toStdString() : "nothing");
+            EXPECT_TRUE(top == b || b->isAncestorOf(top))
+                << "item " << item << " is covered by " << (top ? top->objectName().toStdString() : "nothing");
         }
         // The spike choice's own items show whole, inside the panel.
         if (type == 3) {

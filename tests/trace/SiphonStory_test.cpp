@@ -102,7 +102,8 @@ protected:
         double total = 0;
         for (TDateTime t = s.StartTime; t <= s.EndTime + 1e-9; t += kInterval * OneMinute) {
             const std::optional<double> v = SavedAt(saved, t);
-            EXPECT_TRUE(v.has_value()) << "no value saved for " << FormatDateTime(QStringLiteral("DD/MM/YYYY hh:mm"), t).toStdString();
+            EXPECT_TRUE(v.has_value()) << "no value saved for "
+                                       << FormatDateTime(QStringLiteral("DD/MM/YYYY hh:mm"), t).toStdString();
             if (!v) continue;
             total += *v;
             const double truth = chart.TrueRainAt(t) - chart.TrueRainAt(s.StartTime);
@@ -127,7 +128,10 @@ struct ScanCase {
     unsigned Seed;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class SiphonScanTest : public SiphonStoryTest, public ::testing::WithParamInterface<ScanCase> {};
 
@@ -197,7 +201,10 @@ struct HandCase {
     double RainMm;
 };
 
-void PrintTo(const HandCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const HandCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class SiphonHandTest : public SiphonStoryTest, public ::testing::WithParamInterface<HandCase> {};
 

@@ -17,7 +17,7 @@ TEST(SiphonFall, FromTheTopFifthToTheBottomFifth)
         float From, To;
         bool Siphon;
     } cases[] = {
-        {10.2f, 0.3f, true}, {8.9f, 0.1f, true}, {8.0f, 2.0f, true},  {9.5f, 0.5f, true},
+        {10.2f, 0.3f, true},  {8.9f, 0.1f, true},   {8.0f, 2.0f, true},  {9.5f, 0.5f, true},
         {7.99f, 0.0f, false}, {9.9f, 2.01f, false}, {2.2f, 0.0f, false}, {10.0f, 5.0f, false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsSiphonFall(c.From, c.To), c.Siphon) << c.From << " to " << c.To;
@@ -88,7 +88,7 @@ TEST(SiphonFalls, HandTraceListsEveryLargeFallAndCountsTheSiphons)
     s.TimeCX = 1; // a minute a column
     s.TimeCY = 0;
     auto rowOf = [](float mm) { return int(std::lround(100 + (10 - mm) * 20)); };
-    s.HandPoints = {{10, rowOf(1)},   {100, rowOf(8.9f)}, {101, rowOf(0.1f)}, {200, rowOf(2.2f)},
+    s.HandPoints = {{10, rowOf(1)},  {100, rowOf(8.9f)}, {101, rowOf(0.1f)}, {200, rowOf(2.2f)},
                     {201, rowOf(0)}, {300, rowOf(1.5f)}, {400, rowOf(0.2f)}};
     s.HandCount = int(s.HandPoints.size());
     DetectSpikes(s, true, 0);
