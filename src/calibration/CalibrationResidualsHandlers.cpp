@@ -6,6 +6,9 @@
 #include "shell/uVellum.h"
 
 #include <QAction>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -49,6 +52,7 @@ void TForm1::RefreshResidualsPanel()
         ResidualsPanel->ShowResiduals(*LastResiduals, ResidualsMatchRows(*LastResiduals, State));
     else
         ResidualsPanel->ShowNoSolve();
+    if (!ResidualsPanel->isVisible()) PlaceResidualsPanel();
     ResidualsPanel->show();
     ResidualsPanel->raise();
 }
@@ -62,4 +66,17 @@ void TForm1::ResidualsPickChosen(int row, bool right)
     const QWidget* view = ScrollBox1->viewport();
     ScrollBox1->horizontalScrollBar()->setValue(Image1->x() + pick.X - view->width() / 2);
     ScrollBox1->verticalScrollBar()->setValue(Image1->y() + pick.Y - view->height() / 2);
+}
+
+void TForm1::PlaceResidualsPanel()
+{
+    const auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The panel's frame is its size until it has been shown once.
+    const QSize frame = ResidualsPanel->frameGeometry().size().expandedTo(ResidualsPanel->size());
+    const QRect place = ResidualsPanelPlace(frameGeometry(), {global(ScrollBox1), global(Panel3)}, available, frame);
+    const QSize margins = frame - ResidualsPanel->size();
+    ResidualsPanel->resize(place.size() - margins);
+    ResidualsPanel->move(place.topLeft());
 }

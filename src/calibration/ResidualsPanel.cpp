@@ -27,6 +27,45 @@ QString ScaleText()
 
 } // namespace
 
+QRect ResidualsPanelPlace(const QRect& window, const std::vector<QRect>& keepClear, const QRect& screen, QSize size)
+{
+    constexpr int gap = 4;
+    const QRect right(QPoint(window.right() + 1 + gap, window.top()), size);
+    if (screen.contains(right)) return right;
+    const QRect left(QPoint(window.left() - gap - size.width(), window.top()), size);
+    if (screen.contains(left)) return left;
+
+    // No room beside the window: the largest clear stretch the screen has, starting at a corner
+    // of the screen or against an edge of something to keep clear.
+    std::vector<int> xs = {screen.left()}, ys = {screen.top()};
+    for (const QRect& r : keepClear) {
+        xs.push_back(r.right() + 1 + gap);
+        ys.push_back(r.bottom() + 1 + gap);
+    }
+    QRect best;
+    for (const int x : xs)
+        for (const int y : ys) {
+            QRect r = QRect(QPoint(x, y), size).intersected(screen);
+            // Shrink from the right and the bottom until nothing is covered.
+            for (const QRect& k : keepClear) {
+                if (!r.intersects(k)) continue;
+                if (k.left() > r.left())
+                    r.setRight(k.left() - 1 - gap);
+                else if (k.top() > r.top())
+                    r.setBottom(k.top() - 1 - gap);
+                else
+                    r = QRect();
+                if (r.isEmpty()) break;
+            }
+            if (r.isEmpty()) continue;
+            bool clear = true;
+            for (const QRect& k : keepClear) clear = clear && !r.intersects(k);
+            if (clear && r.width() * r.height() > best.width() * best.height()) best = r;
+        }
+    if (!best.isEmpty()) return best;
+    return right; // off the screen rather than over the chart
+}
+
 TResidualsPanel::TResidualsPanel(QWidget* parent) : QDialog(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("ResidualsPanel"));

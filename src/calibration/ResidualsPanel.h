@@ -7,9 +7,15 @@
 #include <QDialog>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QTableWidget;
+
+/// Where the residuals window (of frame size `size`) opens: beside the main window's frame on
+/// the screen, right or else left; where neither side has room, on the screen clear of every
+/// rectangle in `keepClear` (the image and the calibration grid), made smaller if it must.
+QRect ResidualsPanelPlace(const QRect& window, const std::vector<QRect>& keepClear, const QRect& screen, QSize size);
 
 class TResidualsPanel : public QDialog {
     Q_OBJECT

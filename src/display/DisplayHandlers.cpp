@@ -38,6 +38,7 @@ OverlayControls TForm1::OverlayReadings() const
 
 void TForm1::Redisplay()
 {
+    rubberBands_.Forget(); // the copy of the bare image takes them off
     if (RedisplayOverlays(Image1->GetCanvas(), State.BareImage.Image(), State, OverlayReadings()) ==
         RedisplayOutcome::LineColorUnknown)
         Dialogs().MessageDlg(QStringLiteral("Error: Please choose a color different from '?' when redisplaying"),
@@ -55,6 +56,13 @@ void TForm1::DrawRubberBand(TPoint anchor, TPoint previous, int x, int y)
     ::DrawRubberBand(Image1->GetCanvas(), anchor, previous, x, y);
 }
 
+void TForm1::ShowRubberBands(const std::vector<TPoint>& anchors, int x, int y)
+{
+    rubberBands_.Show(Image1->GetCanvas(), anchors, x, y);
+}
+
+void TForm1::HideRubberBands() { rubberBands_.Hide(Image1->GetCanvas()); }
+
 void TForm1::SaveMarkPatch(TBitMapSaved& entry, int x, int y) { ::SaveMarkPatch(Image1->GetCanvas(), entry, x, y); }
 void TForm1::RestoreMarkPatch(TBitMapSaved& entry) { ::RestoreMarkPatch(Image1->GetCanvas(), entry); }
 
@@ -71,6 +79,7 @@ void TForm1::ReDisplayImageMIClick() { Redisplay(); }
 
 void TForm1::BareImgMIClick()
 {
+    rubberBands_.Forget();
     CopyBareImage(Image1->GetCanvas(), State.BareImage.Image());
     for (QAction* a : {ShowHandTraceMI, ShowControlPointsMI, ShowDataPointsMI, GridOverlayVisibleMI}) a->setChecked(false);
 }
@@ -219,6 +228,7 @@ void TForm1::RotateImage(int angle)
     // Both are replaced by the turn: released first, the turn is made while only the source is held.
     Image1->Picture().Image() = QImage();
     State.BareImage.Image() = QImage();
+    rubberBands_.Forget();
     Image1->SetPicture(RotateRaster(State.SourceImage, angle));
     if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->height());
     // The bare copy shares the turned raster until the first overlay is drawn.

@@ -57,6 +57,7 @@ bool TForm1::LoadChartImage()
 
     // The display, the bare copy and the source share one raster until the display is drawn on.
     Image1->Stretch = Image1->Proportional = false;
+    rubberBands_.Forget();
     Image1->SetPicture(s.SourceImage);
     if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->height());
     if (Image1->width() < s.SourceImage.width() || Image1->height() < s.SourceImage.height())

@@ -14,6 +14,28 @@
 
 namespace {
 
+/// Time lines closer than this on the display would hide the chart under hatching.
+constexpr double kMinTimeLineSpacing = 8.0;
+
+} // namespace
+
+int TimeLineStride(const TChartState& s, bool pluviogram)
+{
+    double minutesPerPixel = 0;
+    if (pluviogram) {
+        // Minutes across one pixel square to the straight time lines.
+        minutesPerPixel = std::hypot(double(s.TimeCX), double(s.TimeCY));
+    } else {
+        minutesPerPixel = s.MinutesPerPixel;
+    }
+    if (!(minutesPerPixel > 0) || !std::isfinite(minutesPerPixel) || s.IntervalMinutes <= 0) return 1;
+    const double spacing = s.IntervalMinutes / minutesPerPixel;
+    if (spacing >= kMinTimeLineSpacing) return 1;
+    return int(std::min(1e6, std::ceil(kMinTimeLineSpacing / spacing)));
+}
+
+namespace {
+
 // Pixel coordinates far outside any raster would overflow the painter's integer maths; a
 // figure that needs one is left out rather than drawn somewhere else.
 constexpr double kPixelLimit = 1.0e7;
@@ -168,12 +190,12 @@ void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControl
     if (n <= 0) return;
 
     const float k = s.SlantDY / s.SlantDX;
-    const double step = s.IntervalMinutes / 1440.0;
     const bool pluvio = c.ChartType == 3;
     // Time lines need a solved calibration; before it the scale is zero and they have no place.
-    const bool timeLines = step > 0 && std::isfinite(k) &&
+    const bool timeLines = s.IntervalMinutes > 0 && std::isfinite(k) &&
                            (pluvio ? s.TimeCX != 0 && std::isfinite(s.TimeCX)
                                    : s.MinutesPerPixel > 0 && std::isfinite(s.MinutesPerPixel));
+    const double step = timeLines ? TimeLineStride(s, pluvio) * s.IntervalMinutes / 1440.0 : 0.0;
     // Each arc runs counter-clockwise from the highest row down the left side to the lowest,
     // the stretch where the rows are.
     const RowSpan span = OuterRows(s, n);
@@ -216,6 +238,41 @@ void DrawRubberBand(Canvas& display, TPoint anchor, TPoint previous, int x, int 
     display.LineTo(previous.X, previous.Y);
     display.MoveTo(anchor.X, anchor.Y);
     display.LineTo(x, y);
+}
+
+void TRubberBands::Show(Canvas& display, const std::vector<TPoint>& anchors, int x, int y)
+{
+    Hide(display);
+    const QImage* image = display.Image();
+    if (!image || image->isNull() || anchors.empty()) return;
+    // The pen is 3 wide: a pixel either side of each line, and one more for rounding.
+    int left = x, top = y, right = x, bottom = y;
+    for (const TPoint a : anchors) {
+        left = std::min(left, a.X);
+        top = std::min(top, a.Y);
+        right = std::max(right, a.X);
+        bottom = std::max(bottom, a.Y);
+    }
+    const QRect covered = QRect(QPoint(left - 3, top - 3), QPoint(right + 3, bottom + 3)).intersected(image->rect());
+    if (!covered.isEmpty()) {
+        under_.Assign(image->copy(covered));
+        rect_ = Rect(covered.left(), covered.top(), covered.right() + 1, covered.bottom() + 1);
+        shown_ = true;
+    }
+    display.Pen.Mode = TPenMode::pmXor;
+    display.Pen.Color = clRed;
+    display.Pen.Width = 3;
+    for (const TPoint a : anchors) {
+        display.MoveTo(a.X, a.Y);
+        display.LineTo(x, y);
+    }
+}
+
+void TRubberBands::Hide(Canvas& display)
+{
+    if (!shown_) return;
+    shown_ = false;
+    display.CopyRect(rect_, under_.GetCanvas(), Rect(0, 0, under_.Width(), under_.Height()));
 }
 
 void SaveMarkPatch(const Canvas& display, TBitMapSaved& entry, int x, int y)

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 struct CalibrationResiduals;
 
 /// What the overlays read from the window's controls, taken at the moment of drawing.
@@ -45,9 +47,33 @@ void DrawControlPoints(Canvas& display, TChartState& s, const OverlayControls& c
 /// Also ends any pending grid pick: a drawn marker means the pick was recorded.
 void DrawCrossMarker(Canvas& display, TChartState& s, const OverlayControls& c, int x, int y);
 void DrawDataOverlay(Canvas& display, const TChartState& s, const OverlayControls& c);
+/// Value lines at every row; time lines from LeftTime every TimeLineStride steps of
+/// IntervalMinutes, so that none fall closer than 8 pixels apart.
 void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControls& c);
+/// How many steps of IntervalMinutes lie between two drawn time lines: 1 unless the lines would
+/// fall closer than 8 pixels apart.
+int TimeLineStride(const TChartState& s, bool pluviogram);
 /// Undraws anchor→previous and draws anchor→(x, y), both in XOR.
 void DrawRubberBand(Canvas& display, TPoint anchor, TPoint previous, int x, int y);
+
+/// The rubber bands on the display together with the pixels they cover, so that taking them
+/// off gives the display back exactly: an XOR undraw leaves flecks wherever anything was drawn
+/// over the band in between.
+class TRubberBands {
+public:
+    /// Takes the shown bands off and draws one from each anchor to (x, y), in XOR.
+    void Show(Canvas& display, const std::vector<TPoint>& anchors, int x, int y);
+    /// Gives back the pixels under the bands; nothing when none are shown.
+    void Hide(Canvas& display);
+    /// Drops the bands without touching the display, which has been drawn afresh.
+    void Forget() { shown_ = false; }
+    bool Shown() const { return shown_; }
+
+private:
+    TBitmap under_;
+    TRect rect_;
+    bool shown_ = false;
+};
 
 void SaveMarkPatch(const Canvas& display, TBitMapSaved& entry, int x, int y);
 void RestoreMarkPatch(Canvas& display, const TBitMapSaved& entry);

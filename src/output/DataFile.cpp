@@ -104,16 +104,33 @@ std::vector<double> StoredValues(const DataSeries& s)
 {
     std::vector<double> out;
     out.reserve(s.Values.size());
+    if (!s.Pluviogram) {
+        for (const float v : s.Values) out.push_back(double(v));
+        return out;
+    }
+    // A pluviogram's step holds the rain of the step, to a tenth. Each step rounded on its own
+    // would lose every slow shower (rain under 0.05 a step) and count every dip of the trace
+    // twice, once it climbs back: the rain is summed first and the sum rounded. A dip of the
+    // trace is no rain gone; a real fall (the pen set back by hand) starts the count afresh
+    // from where the pen then stands.
+    constexpr double kFall = 0.5;
+    double total = 0, peak = 0;
+    std::int64_t shownTenths = 0;
     for (size_t i = 0; i < s.Values.size(); ++i) {
-        if (!s.Pluviogram) {
-            out.push_back(double(s.Values[i]));
-        } else if (i == 0) {
-            out.push_back(0.0);
-        } else {
-            const float tenths = (s.Values[i] - s.Values[i - 1]) * 10.0f;
-            const double rain = std::isfinite(tenths) ? double(std::llrint(tenths)) / 10.0 : 0.0;
-            out.push_back(rain > 0 ? rain : 0.0);
+        const double v = double(s.Values[i]);
+        if (i == 0 || !std::isfinite(peak)) {
+            peak = v;
+        } else if (std::isfinite(v)) {
+            if (v > peak) {
+                total += v - peak;
+                peak = v;
+            } else if (v < peak - kFall) {
+                peak = v;
+            }
         }
+        const std::int64_t tenths = std::isfinite(total) ? std::llrint(total * 10.0) : shownTenths;
+        out.push_back(i == 0 ? 0.0 : double(tenths - shownTenths) / 10.0);
+        shownTenths = tenths;
     }
     return out;
 }

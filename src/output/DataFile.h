@@ -22,7 +22,9 @@ struct DataSeries {
 };
 
 /// The fields written for the series: the values, or for a pluviogram the rain of each step
-/// (0.00 first, then the rise over the step to a tenth, never below zero).
+/// (0.00 first, then the rise of the rain so far, summed before rounding to a tenth, so that the
+/// steps add up to the total; a dip of the trace is no rain, a fall of more than 0.5 is the pen
+/// set back and the count goes on from there).
 std::vector<double> StoredValues(const DataSeries& s);
 
 /// The backup beside the data file: the first upper-case "CSV" of the file name taken out

@@ -4,6 +4,7 @@
 #include "calibration/Spline.h"
 #include "calibration/TimeArc.h"
 #include "platform/TextFormat.h"
+#include "trace/Siphon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,17 +60,30 @@ void DetectSpikes(TChartState& s, bool pluviogram, int spikeChoice)
 {
     s.Spikes.clear();
     s.SpikeCount = 0;
+    s.SiphonFalls.clear();
     if (!pluviogram) return;
-    float prev = 0.0f;
     const int count = std::min<int>(s.HandCount, int(s.HandPoints.size()));
-    for (int i = 0; i < count; ++i) {
-        const TPoint p = s.HandPoints[size_t(i)];
-        const float v = TracePlaneValue(s, p.X, p.Y);
-        if (v - prev < kSiphonDrop) {
-            const float amount = spikeChoice == 0 ? 10.0f : spikeChoice == 1 ? prev : 0.0f;
-            s.Spikes.push_back(TSpikes{p.X, amount});
+    for (int i = 1; i < count; ++i) {
+        const TPoint top = s.HandPoints[size_t(i - 1)], foot = s.HandPoints[size_t(i)];
+        const float prev = TracePlaneValue(s, top.X, top.Y);
+        const float v = TracePlaneValue(s, foot.X, foot.Y);
+        const bool siphon = IsSiphonFall(prev, v);
+        if (siphon) {
+            const float amount = spikeChoice == 0 ? kPluviogramScale : spikeChoice == 1 ? prev : 0.0f;
+            s.Spikes.push_back(TSpikes{foot.X, amount});
         }
-        prev = v;
+        // Falls of a fifth of the scale or more are listed either way: a pen set back by hand
+        // is not carried on, but the operator is told about it.
+        if (siphon || prev - v >= kPluviogramScale / 5.0f) {
+            TSiphonFall fall;
+            fall.Top = top;
+            fall.Foot = foot;
+            fall.Time = PointerTime(s, ctPluviogram, foot.X, foot.Y).value_or(0);
+            fall.From = prev;
+            fall.To = v;
+            fall.Counted = siphon;
+            s.SiphonFalls.push_back(fall);
+        }
     }
     s.SpikeCount = int(s.Spikes.size());
 }

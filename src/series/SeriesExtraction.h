@@ -19,9 +19,6 @@ inline const QString kLineEndsEarlyMessage =
     QStringLiteral("Error: The line ends before the last date.\nPlease make sure that the beginning and end of the "
                    "line you\nproject beyond the starting and ending times you set");
 
-/// A drop of more than this between two vertices of a pluviogram trace is a siphon.
-constexpr float kSiphonDrop = -9.0f;
-
 /// The value plane at (x, y), added in the order (x·ValueCX + ValueC0) + y·ValueCY.
 float TracePlaneValue(const TChartState& s, int x, int y);
 
@@ -32,9 +29,10 @@ float SeriesPointValue(const TChartState& s, int x, int y);
 /// Adds the amount of every siphon left of x (strictly), walking Spikes in trace order.
 void AddSpikeOffsets(const TChartState& s, int x, float& value);
 
-/// Rebuilds Spikes from HandPoints. Siphons exist only on pluviograms: on any other chart the
-/// list is emptied, so a fall of the weather is never lifted. `spikeChoice` is the "Spike
-/// Value" item: 0 adds 10, 1 the value read before the drop, anything else 0.
+/// Rebuilds Spikes and SiphonFalls from HandPoints. Siphons exist only on pluviograms: on any
+/// other chart the lists are emptied, so a fall of the weather is never lifted. A fall between
+/// two vertices from the top fifth of the scale to the bottom fifth is a siphon; `spikeChoice`
+/// is the "Spike Value" item: 0 adds 10, 1 the value read before the drop, anything else 0.
 void DetectSpikes(TChartState& s, bool pluviogram, int spikeChoice);
 
 /// Appends the point (x, y) at time t with its value, siphon offsets included.

@@ -3,10 +3,12 @@
 #include "display/Overlays.h"
 #include "series/SeriesExtraction.h"
 #include "shell/uVellum.h"
+#include "trace/Siphon.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -54,6 +56,7 @@ void TForm1::ComputeSeries()
         TimePanel->show();
         break;
     }
+    ShowSiphonFalls();
     DrawHandTrace(1);
     Image1->unsetCursor();
 }
@@ -78,10 +81,8 @@ void TForm1::EndTraceBtnClick()
 {
     TChartState& s = State;
     // The rubber band last drawn towards the pointer, which went off to the button.
-    if (s.HandTracing && !s.HandTraceFirst) {
-        DrawRubberBand(s.LastHandPoint, s.RubberEnd, s.LastHandPoint.X, s.LastHandPoint.Y);
-        s.RubberEnd = s.LastHandPoint;
-    }
+    HideRubberBands();
+    if (s.HandTracing && !s.HandTraceFirst) s.RubberEnd = s.LastHandPoint;
     Image1->GetCanvas().Pen.Mode = TPenMode::pmCopy;
     s.HandTracing = false;
     Timer1->stop();
@@ -90,4 +91,17 @@ void TForm1::EndTraceBtnClick()
     if (pluviogram) DetectSpikes(s, pluviogram, SpikeValueRG->ItemIndex());
     if (!SaveHandTrace()) return;
     if (s.GridComplete) ComputeSeries();
+}
+
+void TForm1::ShowSiphonFalls()
+{
+    const TChartState& s = State;
+    QString text;
+    if (ChartTypeRG->ItemIndex() == ctPluviogram) {
+        text = SiphonFallsText(s.SiphonFalls);
+        if (text.isEmpty()) text = QStringLiteral("Siphons counted: none.");
+        WriteDiagnostic(text.toStdString());
+    }
+    SiphonFallsLbl->setToolTip(text);
+    SiphonFallsLbl->setText(SiphonFallsLbl->fontMetrics().elidedText(text, Qt::ElideRight, SiphonFallsLbl->width()));
 }

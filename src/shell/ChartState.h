@@ -36,6 +36,15 @@ struct TSpikes {
     float Amount = 0;
 };
 
+/// A fall of a pluviogram's pen, from either route: counted as a siphon (every later value carried
+/// on) or not (a pen set back by hand). What the series says about its siphons.
+struct TSiphonFall {
+    TPoint Top, Foot; ///< where the pen was last seen high, and where it was found low
+    TDateTime Time = 0;
+    float From = 0, To = 0; ///< the pen's readings there
+    bool Counted = false;
+};
+
 /// The four named colours as blue, green, red, alpha bytes: red, green, blue, black.
 struct TColorTableEntry {
     unsigned char B = 0, G = 0, R = 0, A = 0;
@@ -98,6 +107,8 @@ struct TChartState {
     int SpikeCount = 0;
     std::vector<TSpikes> Spikes;
     float SiphonOffset = 0;
+    /// The pen's large falls in trace order, whether or not they were counted as siphons.
+    std::vector<TSiphonFall> SiphonFalls;
     bool DataSaved = false;
     bool TimeReadout = false;
     bool SeriesRecalc = false;

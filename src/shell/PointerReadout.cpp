@@ -36,19 +36,16 @@ void TForm1::Image1MouseMove(int x, int y)
     if (s.HandPointEdit) {
         if (s.SelectedIdx < 0) return;
         switch (s.NeighbourCase) {
-        case 0: DrawRubberBand(s.NextPoint, s.RubberEnd, x, y); break;
-        case 1: DrawRubberBand(s.PrevPoint, s.RubberEnd, x, y); break;
-        case 2:
-            DrawRubberBand(s.PrevPoint, s.RubberEnd, x, y);
-            DrawRubberBand(s.NextPoint, s.RubberEnd, x, y);
-            break;
+        case 0: ShowRubberBands({s.NextPoint}, x, y); break;
+        case 1: ShowRubberBands({s.PrevPoint}, x, y); break;
+        case 2: ShowRubberBands({s.PrevPoint, s.NextPoint}, x, y); break;
         default: break;
         }
         s.RubberEnd = TPoint{x, y};
     }
 
     if (s.HandTracing) {
-        if (!s.HandTraceFirst) DrawRubberBand(s.LastHandPoint, s.RubberEnd, x, y);
+        if (!s.HandTraceFirst) ShowRubberBands({s.LastHandPoint}, x, y);
         s.RubberEnd = TPoint{x, y};
     }
 

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMenuBar>
@@ -237,7 +238,9 @@ void TForm1::BuildLayout()
 
     TimePanel = MakePanel(client, "TimePanel", QRect(352, 1, 360, 50), QColor(0xF0, 0xF0, 0xF0));
     DateTimeValueLbl =
-        MakeLabel(TimePanel, "DateTimeValueLbl", QStringLiteral("Date: xx/xx/xxxx. Time: yy:yy. Value: zzz"), 8, 16, 344);
+        MakeLabel(TimePanel, "DateTimeValueLbl", QStringLiteral("Date: xx/xx/xxxx. Time: yy:yy. Value: zzz"), 8, 8, 344);
+    // A pluviogram's series says which falls it carried on as siphons.
+    SiphonFallsLbl = MakeLabel(TimePanel, "SiphonFallsLbl", QString(), 8, 27, 344);
     TimePanel->hide();
 
     // Station panel
@@ -268,11 +271,13 @@ void TForm1::BuildLayout()
     SpikeValueRG = Named(new TRadioGroup(QStringLiteral("Spike Value"),
                                          {QStringLiteral("10 mm"), QStringLiteral("As read in Chart")}, Panel1),
                          "SpikeValueRG");
-    SpikeValueRG->setGeometry(140, 160, 124, 64);
+    // Under "Line Color", clear of its "?"; tight margins fit both items above the buttons.
+    SpikeValueRG->layout()->setContentsMargins(8, 0, 8, 0);
+    SpikeValueRG->setGeometry(140, 179, 124, 64);
     SpikeValueRG->SetItemIndex(0);
     SpikeValueRG->hide();
-    LoadImgBtn = MakeButton(Panel1, "LoadImgBtn", QStringLiteral("Load Image"), QRect(140, 228, 124, 28));
-    ExitBtn = MakeButton(Panel1, "ExitBtn", QStringLiteral("Exit"), QRect(140, 260, 124, 28));
+    LoadImgBtn = MakeButton(Panel1, "LoadImgBtn", QStringLiteral("Load Image"), QRect(140, 245, 124, 24));
+    ExitBtn = MakeButton(Panel1, "ExitBtn", QStringLiteral("Exit"), QRect(140, 271, 124, 24));
     Label29 = MakeLabel(Panel1, "Label29", QString(), 8, 278, 256);
     Label29->hide();
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: its controls, their bindings, start-up and shut-down. Handlers are
 // declared here and defined in the handler file of their subsystem.
+#include "display/Overlays.h"
 #include "display/RebuildableRasters.h"
 #include "platform/Dialogs.h"
 #include "platform/Widgets.h"
@@ -49,6 +50,7 @@ public:
     TImageView* Image3;
     QFrame* TimePanel;
     QLabel* DateTimeValueLbl;
+    QLabel* SiphonFallsLbl;
     QScrollArea* ScrollBox1;
     TImageView* Image1;
 
@@ -200,6 +202,10 @@ public:
     void DrawDataOverlay();
     void DrawGridOverlay();
     void DrawRubberBand(TPoint anchor, TPoint previous, int x, int y);
+    /// The rubber bands from `anchors` to (x, y), the ones shown before taken off first.
+    void ShowRubberBands(const std::vector<TPoint>& anchors, int x, int y);
+    /// Gives the display back the pixels under the rubber bands.
+    void HideRubberBands();
     void SaveMarkPatch(TBitMapSaved& entry, int x, int y);
     void RestoreMarkPatch(TBitMapSaved& entry);
     void SaveLabelPatches(TBitMapSaved& entry, const QString& text);
@@ -244,6 +250,8 @@ public:
     void CalibrationResidualsAfterSolve(int chartType);
     /// Shows the panel with the last residuals (or that there are none).
     void RefreshResidualsPanel();
+    /// Puts the residuals window beside the window, or where it covers neither image nor grid.
+    void PlaceResidualsPanel();
     /// Scrolls the image to the left or right pick of calibration row index `row`.
     void ResidualsPickChosen(int row, bool right);
     /// Arrows are drawn: switched on, control points shown, residuals of the grid's own rows.
@@ -266,6 +274,8 @@ public:
     // ---- data series ----
     /// Rebuilds the series from the hand trace (HandPoints) at the chosen time step.
     void ComputeSeries();
+    /// Shows (and writes to the diagnostic file) which falls the series counted as siphons.
+    void ShowSiphonFalls();
     /// Appends the hand trace to the chart's basic-data file; false (after the message) when it cannot.
     bool SaveHandTrace();
     /// Draws every series point on the display.
@@ -310,6 +320,7 @@ private:
     void HandTraceClick();
     void EditPointClick();
     void StartTrace();
+    TRubberBands rubberBands_;
     int mouseMoveSerial_ = 0; // tells a pointer move that a later one has run inside it
     QPoint magnifierPointer_; // the pointer's last place in the image area (viewport coordinates)
     bool pointerOnImage_ = false; // the pointer has moved over the image and not left it since

@@ -42,11 +42,6 @@ void HandToRowFollower(TFollowState& f, TChartState& s, int direction);
 /// one turn of the event loop.
 void TimeRecordAndYield(TFollowState& f, TChartState& s, TraceHost& host);
 
-/// A pluviogram's pen is near the top of its 10 mm scale above this value.
-constexpr float kSiphonLevel = 9.0f;
-/// How far below the vanished line a siphon search looks for the pen.
-constexpr int kSiphonDrop = 100;
-
 /// The sequence shows a line, a gap and a line again (a pluviogram's broken line).
 bool HasGapPattern(const std::string& sequence);
 

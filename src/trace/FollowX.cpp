@@ -3,6 +3,7 @@
 #include "trace/ColorDistance.h"
 #include "trace/FollowStep.h"
 #include "trace/PixelClass.h"
+#include "trace/Siphon.h"
 
 namespace {
 
@@ -10,40 +11,16 @@ constexpr int kHalfWindow = 10;
 /// More line pixels than this and the window cannot tell where the line is.
 constexpr int kMostLinePixels = 10;
 
-/// Looks for the pen 100 rows below the window after it vanished near the top of the scale.
-/// Found, the trace goes on downwards in the row follower from the middle of the pen's pixels
-/// there, the total carried on by 10.
+/// Looks for the pen at the bottom of the scale at the time it vanished near the top. Found, the
+/// trace goes on downwards in the row follower from the middle of the pen's pixels there, the
+/// total carried on.
 bool ColumnSiphonSearch(TFollowState& f, TChartState& s, TraceHost& host)
 {
-    f.MinDist = 1e10f;
-    f.FirstSeq.clear();
-    f.SecondSeq.clear();
-    const int row = f.Y + kSiphonDrop;
-
-    // Mark the search row without moving the end of the traced line.
-    Canvas& display = host.Display();
-    display.Pen = TPen{clWhite, 1, TPenMode::pmCopy};
-    for (const int x : {f.BestX - kHalfWindow, f.BestX + kHalfWindow}) {
-        display.MoveTo(x, f.Y + kSiphonDrop - 10);
-        display.LineTo(x, f.Y + kSiphonDrop + 10);
-    }
-
-    const TraceRaster raster = TraceRaster::Of(host.Display().Image());
-    for (int i = f.BestX - kHalfWindow; i <= f.BestX + kHalfWindow; ++i) {
-        f.Pixel = raster.Pixel(i, row);
-        f.DLine = ColorDistance(f.Pixel, f.TraceColor);
-        const char cls = ClassifyPixel(f, i, s.SearchX);
-        f.Log.SearchRow(i, row, f.DLine, f.DBack, f.DGrid, 'H', cls);
-    }
-    if (!HasLine(f)) return false;
-
-    f.X = (f.FirstLine + f.LastLine) / 2;
+    if (!FindSiphonFoot(f, s, host, 'H')) return false;
     f.DropX = f.X;
-    f.Y = row;
     f.Direction = 1;
-    s.SearchY = row;
+    s.SearchY = f.Y;
     s.SearchX = f.X;
-    s.SiphonOffset = s.SiphonOffset + 10.0f;
     s.FollowMode = 0;
     return true;
 }
@@ -92,9 +69,9 @@ void FollowX(TFollowState& f, TChartState& s, TraceHost& host)
             if (HasGapPattern(f.SecondSeq)) f.PatternX = f.X;
             if (!HasLine(f)) {
                 const float v = StepPointValue(s, f.BestX, f.BestY);
-                if (f.PatternX == -10 && v < kSiphonLevel) {
+                if (f.PatternX == -10 && !InTopFifth(v)) {
                     f.X = f.BestX + 1;
-                } else if (v > kSiphonLevel) {
+                } else if (InTopFifth(v)) {
                     if (ColumnSiphonSearch(f, s, host)) return;
                 }
             }

@@ -3,6 +3,7 @@
 #include "trace/ColorDistance.h"
 #include "trace/FollowStep.h"
 #include "trace/PixelClass.h"
+#include "trace/Siphon.h"
 
 namespace {
 
@@ -33,37 +34,15 @@ int LineRuns(const RowClasses& row, LineRun (&runs)[kWindow])
     return n;
 }
 
-/// Looks 100 rows below the row where the pen vanished near the top of the scale. Found, the
-/// next call goes on downwards from there with the total carried on by 10.
+/// Looks for the pen at the bottom of the scale at the time it vanished near the top. Found, the
+/// next call goes on downwards from there with the total carried on.
 bool RowSiphonSearch(TFollowState& f, TChartState& s, TraceHost& host)
 {
-    f.MinDist = 1e10f;
-    f.FirstSeq.clear();
-    f.SecondSeq.clear();
-    const int row = f.Y + kSiphonDrop;
-    const TraceRaster raster = TraceRaster::Of(host.Display().Image());
-    RowClasses classes;
-    classes.From = f.BestX - kHalfWindow;
-    for (int i = f.BestX - kHalfWindow; i <= f.BestX + kHalfWindow; ++i) {
-        f.Pixel = raster.Pixel(i, row);
-        f.DLine = ColorDistance(f.Pixel, f.TraceColor);
-        const char cls = ClassifyPixel(f, i, s.SearchX);
-        classes.Class[i - classes.From] = cls;
-        f.Log.SearchRow(i, row, f.DLine, f.DBack, f.DGrid, 'V', cls);
-    }
-    if (!HasLine(f)) return false;
-
-    // Under a steep climb the search row crosses the climb as well as the drop. The drop is the
-    // later stroke, the one on the right: go down the middle of that one.
-    LineRun runs[kWindow];
-    const LineRun drop = runs[LineRuns(classes, runs) - 1];
+    if (!FindSiphonFoot(f, s, host, 'V')) return false;
     f.Direction = 1;
-    f.Y = f.BestY + kSiphonDrop;
-    f.X = (drop.First + drop.Last) / 2;
     f.DropX = f.X;
     s.SearchY = f.Y;
     s.SearchX = f.X - kHalfWindow;
-    s.SiphonOffset = s.SiphonOffset + 10.0f;
     return true;
 }
 
@@ -157,7 +136,7 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
                     s.SearchX = f.BestX;
                     continue;
                 }
-                if (StepPointValue(s, f.BestX, f.BestY) > kSiphonLevel && RowSiphonSearch(f, s, host)) return;
+                if (InTopFifth(StepPointValue(s, f.BestX, f.BestY)) && RowSiphonSearch(f, s, host)) return;
                 // A shower that stops short of a siphon leaves its climb as a level line: the top
                 // of the climb runs out sideways just as the foot of a drop does.
                 if (runCount > 2) {

@@ -26,6 +26,7 @@ TColor SegmentColor(const TChartState& s, int lineChoice)
 
 void TForm1::TraceByHandMIClick()
 {
+    rubberBands_.Forget();
     CopyBareImage(Image1->GetCanvas(), State.BareImage.Image());
     ReTraceBtnClick();
     State.TimeReadout = false;
@@ -61,6 +62,8 @@ void TForm1::HandTraceClick()
     const TPoint p{s.MouseX, s.MouseY};
     const TPoint from = s.LastHandPoint;
     Canvas& display = Image1->GetCanvas();
+    // Off before the segment is drawn where the band lay.
+    HideRubberBands();
     switch (HandTraceStep(s, p)) {
     case HandClick::FirstVertex: display.MoveTo(p.X, p.Y); break;
     case HandClick::Ends:
@@ -89,6 +92,7 @@ void TForm1::CancelTraceBtnClick()
     if (Dialogs().MessageDlg(QStringLiteral("Cancel Hand Trace?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
         return;
     TChartState& s = State;
+    HideRubberBands();
     s.HandCount = 0;
     s.HandPoints.clear();
     UndoBtn->hide();
@@ -124,6 +128,7 @@ void TForm1::HandPointEditClick()
     TChartState& s = State;
     const TPoint p{s.MouseX, s.MouseY};
     Canvas& display = Image1->GetCanvas();
+    HideRubberBands();
     if (s.FirstPass) {
         if (!SelectHandVertex(s, p)) return;
         const TPoint v = s.HandPoints[size_t(s.SelectedIdx)];

@@ -117,6 +117,7 @@ void TForm1::StartTrace()
         s.DataValues.assign(1, TracedValue(s, s.MouseX, s.MouseY, DeslantedY(s, s.MouseX, s.MouseY), 0.0f));
         // The pen's reading already holds the rain before the start; only the drops are added.
         s.SiphonOffset = 0.0f;
+        s.SiphonFalls.clear();
     }
     Image1->setCursor(Qt::WaitCursor);
     s.SearchY = s.EditRescan ? s.StartY : s.MouseY;
@@ -150,6 +151,7 @@ void TForm1::StartTrace()
     traceRunning_ = true;
     FollowLine(f, s, host);
     traceRunning_ = false;
+    ShowSiphonFalls();
 
     s.ScanArmed = false;
     s.EditRescan = false;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,63 @@ TEST_F(GridOverlayTest, LineWidthWidensValueLines)
         EXPECT_EQ(thick, w);
         EXPECT_EQ(canvas.Pen.Width, w) << "the pen is left as drawn";
     }
+}
+
+// Time lines closer than 8 pixels would bury the chart in hatching: every k-th step is drawn,
+// k as small as keeps them 8 pixels apart. The value lines all stay.
+TEST_F(GridOverlayTest, TimeLinesCloserThanEightPixelsAreThinned)
+{
+    const struct {
+        double MinutesPerPixel;
+        int Stride;
+    } cases[] = {{0.375, 1}, {1.875, 1}, {2.0, 2}, {7.0, 4}, {15.0, 8}};
+    s.IntervalMinutes = 15;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.MinutesPerPixel);
+        s.MinutesPerPixel = k.MinutesPerPixel;
+        s.PixelsPerMinute = 1 / k.MinutesPerPixel;
+        EXPECT_EQ(TimeLineStride(s, false), k.Stride);
+        s.RightTime = s.LeftTime + 160 * k.MinutesPerPixel / 1440.0;
+        QImage img = White(300, 120);
+        Canvas canvas(&img);
+        DrawGridOverlay(canvas, s, c);
+        // The leftmost points of the arcs on row 60, one every stride steps from LeftTime's.
+        const double spacing = k.Stride * 15 / k.MinutesPerPixel;
+        EXPECT_GE(spacing, 8.0);
+        std::vector<int> starts;
+        bool inside = false;
+        for (int x = 0; x < img.width(); ++x) {
+            const bool red = img.pixel(x, 60) == qRgb(255, 0, 0);
+            if (red && !inside) starts.push_back(x);
+            inside = red;
+        }
+        ASSERT_GE(starts.size(), 2u);
+        for (size_t i = 0; i < starts.size(); ++i)
+            EXPECT_NEAR(starts[i], 10 + spacing * double(i), 1.0) << "line " << i;
+        EXPECT_GE(int(starts.size()), int(160 / spacing) + 1);
+        for (const int x : {21, 150, 279}) {
+            EXPECT_EQ(img.pixel(x, 30), qRgb(255, 0, 0)) << x;
+            EXPECT_EQ(img.pixel(x, 90), qRgb(255, 0, 0)) << x;
+        }
+    }
+}
+
+TEST(TimeLineStride, PluviogramSpacingSquareToItsStraightLines)
+{
+    TChartState s;
+    s.IntervalMinutes = 15;
+    const struct {
+        float TimeCX, TimeCY;
+        int Stride;
+    } cases[] = {{0.5f, 0.0f, 1}, {1.875f, 0.0f, 1}, {7.0f, 0.0f, 4}, {1.5f, 1.5f, 2}, {0.0f, 0.0f, 1}};
+    for (const auto& k : cases) {
+        s.TimeCX = k.TimeCX;
+        s.TimeCY = k.TimeCY;
+        EXPECT_EQ(TimeLineStride(s, true), k.Stride) << k.TimeCX << ", " << k.TimeCY;
+    }
+    s.TimeCX = 7;
+    s.IntervalMinutes = 0; // no interval chosen: nothing to thin
+    EXPECT_EQ(TimeLineStride(s, true), 1);
 }
 
 // Pluviogram time lines read the time plane as minutes after LeftTime.

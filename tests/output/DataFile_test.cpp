@@ -49,9 +49,9 @@ TEST(DataFileNewTest, LayoutByteForByte)
         {"empty series: the date line with its empty fields",
          Series(At(2019, 3, 5, 8, 0), 15, {}),
          "05/03/2019" + Repeat(Blank1, 32)},
-        {"pluviogram increments",
+        {"pluviogram increments (a dip of the trace is no rain)",
          Series(At(2019, 3, 5, 0, 0), 15, {2.0f, 2.4f, 2.3f, 3.0f}, true),
-         "05/03/2019" + V(0) + V(0.4) + V(0) + V(0.7)},
+         "05/03/2019" + V(0) + V(0.4) + V(0) + V(0.6)},
         {"wide values in full",
          Series(At(2019, 3, 5, 0, 0), 720, {-12345678.0f, 1013.25f}),
          "05/03/2019,-12345678.00,   1013.25"},
@@ -67,12 +67,31 @@ TEST(DataFileNewTest, LayoutByteForByte)
     for (const auto& c : cases) EXPECT_EQ(NewDataFileText(c.Series), c.Expected) << c.Name;
 }
 
+// The steps add up to the rain: the dip from 2.4 to 2.3 is no rain, so the climb back to 3.0 adds
+// 0.6, not 0.7; the fall from 13.0 to 0.2 (the pen set back) adds nothing, and the rain after it
+// counts from 0.2.
 TEST(DataFileValuesTest, PluviogramRainPerStep)
 {
-    const std::vector<double> rain = StoredValues(Series(0, 15, {2.0f, 2.4f, 2.3f, 3.0f, 3.05f, 13.0f, 0.2f}, true));
-    const std::vector<double> expected = {0.0, 0.4, 0.0, 0.7, 0.0, 10.0, 0.0};
+    const std::vector<double> rain =
+        StoredValues(Series(0, 15, {2.0f, 2.4f, 2.3f, 3.0f, 3.04f, 13.0f, 0.2f, 0.5f}, true));
+    const std::vector<double> expected = {0.0, 0.4, 0.0, 0.6, 0.0, 10.0, 0.0, 0.3};
     ASSERT_EQ(rain.size(), expected.size());
-    for (size_t i = 0; i < rain.size(); ++i) EXPECT_DOUBLE_EQ(rain[i], expected[i]) << i;
+    for (size_t i = 0; i < rain.size(); ++i) EXPECT_NEAR(rain[i], expected[i], 1e-12) << i;
+}
+
+// Slow rain, 0.04 a step, rounded step by step would be 0.0 every time: summed first, a day of it
+// is saved in full.
+TEST(DataFileValuesTest, PluviogramSlowRainAddsUp)
+{
+    std::vector<float> values;
+    for (int i = 0; i <= 96; ++i) values.push_back(1.0f + 0.04f * float(i));
+    const std::vector<double> rain = StoredValues(Series(0, 15, values, true));
+    double total = 0;
+    for (const double r : rain) {
+        EXPECT_GE(r, 0.0);
+        total += r;
+    }
+    EXPECT_NEAR(total, 0.04 * 96, 0.05);
 }
 
 struct AppendCase {

@@ -221,18 +221,26 @@ struct SpikeCase {
     std::vector<TSpikes> Expected;
 };
 
-TEST(DetectSpikes, OnlyPluviogramDropsOfMoreThanNine)
+// A fall from the top fifth of the 10 mm scale to the bottom fifth is a siphon, however short of
+// the top the operator clicked; a smaller fall is a pen set back by hand.
+TEST(DetectSpikes, OnlyPluviogramFallsFromTheTopFifthToTheBottomFifth)
 {
     const SpikeCase cases[] = {
         // 1.0, 10.2, 0.3: one siphon at the third vertex.
         {"climb to 10.2, drop to 0.3, 10 mm", true, 10.2f, -0.02f, {460, 0, 495}, 0, {{300, 10.0f}}},
         {"climb to 10.2, drop to 0.3, as read", true, 10.2f, -0.02f, {460, 0, 495}, 1, {{300, 10.2f}}},
         {"no spike choice adds nothing", true, 10.2f, -0.02f, {460, 0, 495}, -1, {{300, 0.0f}}},
-        // 9.5 → 0.5, exactly 9.0 in binary.
-        {"a drop of exactly 9.0", true, 16.0f, -0.03125f, {208, 208 + 288}, 0, {}},
-        {"a drop of 9.03", true, 16.0f, -0.03125f, {208, 208 + 289}, 0, {{200, 10.0f}}},
-        {"first vertex below -9", true, 0.0f, -0.02f, {500, 490}, 0, {{100, 10.0f}}},
-        {"first vertex below -9, as read", true, 0.0f, -0.02f, {500, 490}, 1, {{100, 0.0f}}},
+        // 9.5 → 0.5, a fall of exactly 9.0 in binary: still a siphon.
+        {"a drop of exactly 9.0", true, 16.0f, -0.03125f, {208, 208 + 288}, 0, {{200, 10.0f}}},
+        // 10.2 → 8.9 → 0.2: the top vertex at 8.9 mm.
+        {"top vertex at 8.9", true, 10.2f, -0.02f, {460, 65, 500}, 0, {{300, 10.0f}}},
+        {"top vertex at 8.0 exactly", true, 10.0f, -0.03125f, {288, 64, 288}, 0, {{300, 10.0f}}},
+        {"top vertex at 7.9", true, 10.2f, -0.02f, {460, 115, 500}, 0, {}},
+        {"foot at 2.0 exactly", true, 10.0f, -0.03125f, {288, 0, 256}, 0, {{300, 10.0f}}},
+        {"foot at 2.1", true, 10.2f, -0.02f, {460, 0, 405}, 0, {}},
+        {"pen set back from 2.2", true, 10.2f, -0.02f, {460, 400, 510}, 0, {}},
+        // The first vertex comes after no fall, whatever it reads.
+        {"first vertex below -9", true, 0.0f, -0.02f, {500, 490}, 0, {}},
         {"two siphons", true, 10.2f, -0.02f, {460, 10, 495, 10, 495}, 0, {{300, 10.0f}, {500, 10.0f}}},
         // The same shapes on a barogram and a thermogram are weather.
         {"barogram fall of 10", false, 1100.0f, -0.25f, {100, 140}, 0, {}},

@@ -205,7 +205,7 @@ TEST_F(PointerReadoutTest, VertexMoveBandsFromTheNeighbours)
         SCOPED_TRACE(neighbourCase);
         S().NeighbourCase = neighbourCase;
         S().RubberEnd = TPoint{100, 100};
-        // The vertex sits at (100, 100): the bands to it are drawn as the selection left them.
+        // The vertex sits at (100, 100); the selection has drawn no band yet.
         Canvas& c = form->Image1->GetCanvas();
         c.Pen = TPen{clRed, 3, TPenMode::pmXor};
         const QImage start = Display().copy();
@@ -219,7 +219,9 @@ TEST_F(PointerReadoutTest, VertexMoveBandsFromTheNeighbours)
         };
         EXPECT_EQ(onBand(S().PrevPoint), prevBand);
         EXPECT_EQ(onBand(S().NextPoint), nextBand);
+        // Taken off, the bands give back exactly what they covered.
         form->Image1MouseMove(100, 100);
+        form->HideRubberBands();
         EXPECT_EQ(Display(), start);
     }
 }

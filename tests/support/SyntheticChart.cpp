@@ -123,6 +123,27 @@ SyntheticChartOptions SyntheticChartOptions::ForType(SyntheticChartType type)
     return o;
 }
 
+SyntheticChartOptions SyntheticChartOptions::PluviogramAt(double pixelsPerMm, double pixelsPerMinute, int spanMinutes)
+{
+    SyntheticChartOptions o = ForType(SyntheticChartType::Pluviogram);
+    const double margin = std::max(40.0, 1.5 * pixelsPerMm);
+    o.TopLineY = margin;
+    o.BottomLineY = margin + 10.0 * pixelsPerMm;
+    o.Height = int(std::ceil(o.BottomLineY + margin));
+    o.YCenter = 0.5 * (o.TopLineY + o.BottomLineY);
+    o.PixelsPerMinute = pixelsPerMinute;
+    o.SpanMinutes = spanMinutes;
+    o.TimeLineStepMinutes = spanMinutes <= 1440 ? 60 : 120;
+    o.LeftEdgeX = 80;
+    o.Width = int(std::ceil(2 * o.LeftEdgeX + spanMinutes * pixelsPerMinute));
+    o.InkLeadMinutes = int(std::ceil(60 / pixelsPerMinute));
+    o.InkTrailMinutes = o.InkLeadMinutes;
+    // The pens of a scan: a printed line about 0.05 mm of rain, the ink 0.1 mm, never under a pixel.
+    o.GridThickness = std::max(1.0, 0.045 * pixelsPerMm);
+    o.InkThickness = std::max(2.0, 0.09 * pixelsPerMm);
+    return o;
+}
+
 SyntheticChartOptions SyntheticChartOptions::ScaledTo(int width, int height) const
 {
     SyntheticChartOptions o = *this;
@@ -213,11 +234,23 @@ double SyntheticChart::TrueValueAtMinute(double m) const
         for (const SyntheticWave& w : Waves) v += w.Amplitude * std::sin(kTwoPi * m / w.PeriodMinutes + w.Phase);
         return v;
     }
+    return PenReadingAtMinute(m, m);
+}
+
+double SyntheticChart::PenReadingAtMinute(double m, double fallsThrough) const
+{
     double level = RainStartMm;
     for (const SyntheticRainEvent& e : RainEvents)
         level += e.TotalMm * SmoothStep((m - e.StartMinute) / e.DurationMinutes);
-    const auto siphons = std::upper_bound(SiphonMinutes.begin(), SiphonMinutes.end(), m) - SiphonMinutes.begin();
+    if (PenResetMinute >= 0 && PenResetMinute <= fallsThrough) level -= PenResetMm;
+    const auto siphons =
+        std::upper_bound(SiphonMinutes.begin(), SiphonMinutes.end(), fallsThrough) - SiphonMinutes.begin();
     return std::clamp(level - 10.0 * double(siphons), 0.0, 10.0);
+}
+
+double SyntheticChart::PixelsPerMm() const
+{
+    return std::fabs(HeightOfValue(0.0) - HeightOfValue(1.0));
 }
 
 double SyntheticChart::TrueValueAt(TDateTime t) const
@@ -229,7 +262,8 @@ double SyntheticChart::TrueRainAt(TDateTime t) const
 {
     const double m = (t - LeftTime) * 1440.0;
     const auto siphons = std::upper_bound(SiphonMinutes.begin(), SiphonMinutes.end(), m) - SiphonMinutes.begin();
-    return TrueValueAtMinute(m) + 10.0 * double(siphons);
+    const double setBack = PenResetMinute >= 0 && PenResetMinute <= m ? PenResetMm : 0.0;
+    return TrueValueAtMinute(m) + 10.0 * double(siphons) + setBack;
 }
 
 std::vector<double> SyntheticChart::TrueValues(TDateTime start, int stepMinutes, int count) const
@@ -305,13 +339,22 @@ void MakeTrace(SyntheticChart& c, SplitMix& rng)
             e.TotalMm = total * weights[i] / sum;
             c.RainEvents.push_back(e);
         }
-        // Siphon instants: where the level (never falling) reaches each multiple of 10.
+        auto rawLevel = [&](double m) {
+            double v = c.RainStartMm;
+            for (const SyntheticRainEvent& e : c.RainEvents)
+                v += e.TotalMm * SmoothStep((m - e.StartMinute) / e.DurationMinutes);
+            return v;
+        };
+        if (o.PenResetMinute >= 0) {
+            // Set back by hand from the reading it had then: the siphons before it took the tens.
+            c.PenResetMinute = o.PenResetMinute;
+            c.PenResetMm = std::fmod(rawLevel(o.PenResetMinute), 10.0);
+        }
+        // Siphon instants: where the level (never falling but at a reset by hand) reaches each
+        // multiple of 10. Below the reset's level the mark is reached before it, above it after.
         for (double mark = 10.0; mark <= c.RainStartMm + total; mark += 10.0) {
             auto level = [&](double m) {
-                double v = c.RainStartMm;
-                for (const SyntheticRainEvent& e : c.RainEvents)
-                    v += e.TotalMm * SmoothStep((m - e.StartMinute) / e.DurationMinutes);
-                return v;
+                return rawLevel(m) - (c.PenResetMinute >= 0 && m >= c.PenResetMinute ? c.PenResetMm : 0.0);
             };
             double lo = c.InkFirstMinute, hi = c.InkLastMinute;
             if (level(hi) < mark) break;
@@ -344,10 +387,11 @@ void MakeTrace(SyntheticChart& c, SplitMix& rng)
         c.Waves.push_back({range * s.amplitude, s.periodMinutes * rng.Uniform(0.85, 1.2), rng.Uniform(0.0, kTwoPi)});
 }
 
-// The ink line as a polyline fine enough that no segment is longer than about a pixel and a half.
-std::vector<QPointF> InkPolyline(const SyntheticChart& c)
+// The ink line as polylines fine enough that no segment is longer than about a pixel and a
+// half: one, unless the pen's falls leave no line.
+std::vector<std::vector<QPointF>> InkPieces(const SyntheticChart& c)
 {
-    std::vector<QPointF> pts;
+    std::vector<std::vector<QPointF>> pieces(1);
     const double step = 0.75 / c.PixelsPerMinute;
     auto refine = [&](auto&& self, double m0, QPointF p0, double m1, QPointF p1, auto&& at, int depth) -> void {
         if (depth < 20 && std::hypot(p1.x() - p0.x(), p1.y() - p0.y()) > 1.5) {
@@ -357,11 +401,11 @@ std::vector<QPointF> InkPolyline(const SyntheticChart& c)
             self(self, mm, pm, m1, p1, at, depth + 1);
             return;
         }
-        pts.push_back(p1);
+        pieces.back().push_back(p1);
     };
     auto stretch = [&](double from, double to, auto&& at) {
         QPointF prev = at(from);
-        pts.push_back(prev);
+        pieces.back().push_back(prev);
         double m = from;
         while (m < to) {
             const double next = std::min(to, m + step);
@@ -373,24 +417,24 @@ std::vector<QPointF> InkPolyline(const SyntheticChart& c)
     };
     if (!IsPluviogram(c.Options)) {
         stretch(c.InkFirstMinute, c.InkLastMinute, [&](double m) { return c.TrueInkPointAtMinute(m); });
-        return pts;
+        return pieces;
     }
-    // Between siphons the pen follows the level less the siphoned tens; at a siphon it falls
-    // straight down its time line from 10 to 0.
+    // Between falls the pen follows its reading; at a siphon it falls straight down its time
+    // line from 10 to 0, at a reset by hand from where it stood. Each stretch ends at the
+    // height the pen had just before the fall that ends it.
+    std::vector<double> falls(c.SiphonMinutes);
+    if (c.PenResetMinute >= c.InkFirstMinute && c.PenResetMinute < c.InkLastMinute) falls.push_back(c.PenResetMinute);
+    std::sort(falls.begin(), falls.end());
     double from = c.InkFirstMinute;
-    for (std::size_t k = 0; k <= c.SiphonMinutes.size(); ++k) {
-        const double to = k < c.SiphonMinutes.size() ? c.SiphonMinutes[k] : c.InkLastMinute;
-        auto at = [&](double m) {
-            double level = c.RainStartMm - 10.0 * double(k);
-            for (const SyntheticRainEvent& e : c.RainEvents)
-                level += e.TotalMm * SmoothStep((m - e.StartMinute) / e.DurationMinutes);
-            if (m >= to && k < c.SiphonMinutes.size()) level = 10.0;
-            return c.TimeLinePoint(m, c.HeightOfValue(std::clamp(level, 0.0, 10.0)));
-        };
+    for (std::size_t k = 0; k <= falls.size(); ++k) {
+        const double to = k < falls.size() ? std::min(falls[k], c.InkLastMinute) : c.InkLastMinute;
+        const double fallsThrough = from;
+        auto at = [&](double m) { return c.TimeLinePoint(m, c.HeightOfValue(c.PenReadingAtMinute(m, fallsThrough))); };
+        if (k > 0 && c.Options.UninkedSiphons) pieces.emplace_back();
         stretch(from, to, at);
         from = to;
     }
-    return pts;
+    return pieces;
 }
 
 void DrawGrid(QPainter& p, const SyntheticChart& c)
@@ -527,10 +571,9 @@ SyntheticChart RenderSyntheticChart(const SyntheticChartOptions& options)
         // Truth puts a pixel's centre on its integer coordinate; the painter puts it at +0.5.
         p.translate(0.5, 0.5);
         DrawGrid(p, c);
-        const std::vector<QPointF> ink = InkPolyline(c);
         p.setPen(QPen(Mix(o.InkColor, o.PaperColor, std::clamp(o.FaintInk, 0.0, 1.0)), o.InkThickness, Qt::SolidLine,
                       Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(ink.data(), int(ink.size()));
+        for (const std::vector<QPointF>& ink : InkPieces(c)) p.drawPolyline(ink.data(), int(ink.size()));
     }
     AddNoise(img, o.Noise, o.Seed);
 

@@ -75,11 +75,19 @@ struct SyntheticChartOptions {
     /// others lasting RainMinutesFrom..RainMinutesTo (each at most a fifth of the week).
     bool Downpour = true;
     double RainMinutesFrom = 120, RainMinutesTo = 600;
+    /// Pluviograms: the siphon drops leave no line (the pen falls in an instant).
+    bool UninkedSiphons = false;
+    /// Pluviograms, >= 0: at this minute after LeftTime the pen is set back to 0 by hand, a fall
+    /// that is no siphon (drawn, or not, like the siphon drops).
+    double PenResetMinute = -1;
 
     TDateTime RightTime() const { return LeftTime + SpanMinutes / 1440.0; }
 
     /// Value lines suited to the type: 950..1050 hPa, -10..40 °C, 0..100 %, 0..10 mm.
     static SyntheticChartOptions ForType(SyntheticChartType type);
+    /// A pluviogram of `spanMinutes` drawn at `pixelsPerMm` pixels to a millimetre of rain on
+    /// its 10 mm scale and `pixelsPerMinute` along the time, pens as on a real scan of it.
+    static SyntheticChartOptions PluviogramAt(double pixelsPerMm, double pixelsPerMinute = 1.0, int spanMinutes = 1440);
     /// This chart drawn at another size: positions, radii, scale and pens follow.
     SyntheticChartOptions ScaledTo(int width, int height) const;
 };
@@ -125,6 +133,8 @@ struct SyntheticChart {
     double InkFirstMinute = 0, InkLastMinute = 0; ///< the drawn stretch, minutes after LeftTime
     /// Pluviograms: minutes after LeftTime at which the pen drops from 10 to 0.
     std::vector<double> SiphonMinutes;
+    /// Pluviograms: when the pen was set back by hand (negative: never), and from what reading.
+    double PenResetMinute = -1, PenResetMm = 0;
 
     // How the true value is made (read by the functions below).
     double TraceMean = 0;
@@ -135,8 +145,13 @@ struct SyntheticChart {
     /// The pen's value at t: a pluviogram reads 0..10 (0 from the instant of a siphon on).
     double TrueValueAt(TDateTime t) const;
     double TrueValueAtMinute(double minutesAfterLeft) const;
-    /// Pluviograms: the rain fallen since the pen's level at LeftTime, siphons added back.
+    /// Pluviograms: the rain fallen since the pen's level at LeftTime, siphons added back, and a
+    /// pen set back by hand too: no rain is lost when the pen is.
     double TrueRainAt(TDateTime t) const;
+    /// Pluviograms: the reading at m with only the falls at or before `fallsThrough` made.
+    double PenReadingAtMinute(double m, double fallsThrough) const;
+    /// Pluviograms, in the resolution's terms: pixels per millimetre of rain on the scale.
+    double PixelsPerMm() const;
     std::vector<double> TrueValues(TDateTime start, int stepMinutes, int count) const;
     /// The centre of the ink line at t (upright frame).
     QPointF TrueInkPoint(TDateTime t) const;

@@ -326,6 +326,69 @@ TEST(SyntheticChart, PluviogramClimbsToTenAndDropsToZeroAtEachSiphon)
     }
 }
 
+// Daily pluviograms at the resolutions of real scans: the 10 mm scale spans 10 × the pixels per
+// millimetre; an uninked siphon leaves paper along its fall while the pen's line stays.
+TEST(SyntheticChart, PluviogramAtAResolutionWithUninkedDrops)
+{
+    for (const double ppm : {8.0, 16.0, 31.0, 40.0}) {
+        SCOPED_TRACE(ppm);
+        SyntheticChartOptions o = SyntheticChartOptions::PluviogramAt(ppm);
+        o.Noise = 0;
+        o.UninkedSiphons = true;
+        o.RainStartMm = 1;
+        o.RainTotalMm = 30;
+        const SyntheticChart c = RenderSyntheticChart(o);
+        EXPECT_NEAR(c.PixelsPerMm(), ppm, 1e-9);
+        EXPECT_NEAR(std::fabs(c.ValueCY), 1 / ppm, 1e-12);
+        EXPECT_EQ(c.SpanMinutes, 1440);
+        ASSERT_GE(c.SiphonMinutes.size(), 2u);
+        for (const double s : c.SiphonMinutes) {
+            for (const double v : {3.0, 5.0, 7.0}) {
+                QPoint px;
+                ASSERT_TRUE(InScan(c, c.TimeLinePoint(s, c.HeightOfValue(v)), px));
+                EXPECT_NE(Classify(c.Image.pixel(px), o), Looks::Ink) << "siphon " << s << " value " << v;
+            }
+            // The pen is there just before the fall, near the top, and just after, at the bottom.
+            for (const double m : {s - 3, s + 3}) {
+                QPoint px;
+                ASSERT_TRUE(InScan(c, c.TrueInkPointAtMinute(m), px));
+                EXPECT_EQ(Classify(c.Image.pixel(px), o), Looks::Ink) << "minute " << m;
+            }
+        }
+    }
+}
+
+// A pen set back by hand falls to 0 where the operator set it, which is no siphon: the siphons
+// come later by the same amount of rain, and no rain is lost.
+TEST(SyntheticChart, PluviogramPenSetBackByHand)
+{
+    SyntheticChartOptions o = SyntheticChartOptions::PluviogramAt(16);
+    o.Noise = 0;
+    o.RainStartMm = 1;
+    o.RainTotalMm = 24;
+    const SyntheticChart plain = RenderSyntheticChart(o);
+    double at = -1;
+    for (double m = 120; m < 1200 && at < 0; m += 1)
+        if (std::fabs(plain.TrueValueAtMinute(m) - 2.2) < 0.05) at = m;
+    ASSERT_GE(at, 0);
+    o.PenResetMinute = at;
+    const SyntheticChart c = RenderSyntheticChart(o);
+    EXPECT_NEAR(c.PenResetMm, plain.TrueValueAtMinute(at), 1e-9);
+    EXPECT_NEAR(c.TrueValueAtMinute(at - 0.01), c.PenResetMm, 0.01);
+    EXPECT_LT(c.TrueValueAtMinute(at + 0.01), 0.01);
+    EXPECT_NEAR(c.TrueRainAt(c.LeftTime + (at + 0.01) / 1440), c.TrueRainAt(c.LeftTime + (at - 0.01) / 1440), 0.02);
+    // The same rain by the end of the day.
+    EXPECT_NEAR(c.TrueRainAt(c.RightTime), plain.TrueRainAt(plain.RightTime), 1e-9);
+    for (const double s : c.SiphonMinutes) {
+        EXPECT_GT(s, at);
+        EXPECT_GT(c.TrueValueAtMinute(s - 0.01), 9.99);
+    }
+    // Drawn, the fall runs down its time line like a siphon's.
+    QPoint px;
+    ASSERT_TRUE(InScan(c, c.TimeLinePoint(at, c.HeightOfValue(1.1)), px));
+    EXPECT_EQ(Classify(c.Image.pixel(px), o), Looks::Ink);
+}
+
 TEST(SyntheticChart, StraightPluviogramTimeLinesFollowTheTimePlane)
 {
     SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Pluviogram);

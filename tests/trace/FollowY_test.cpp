@@ -46,6 +46,7 @@ protected:
     {
         s.SearchX = searchX;
         s.SiphonOffset = 0;
+        s.SiphonFalls.clear();
         f.Direction = direction;
         StartTrace(f, img, searchX, searchY, mode, chartType, true);
     }
@@ -115,18 +116,20 @@ TEST_F(FollowYTest, EmptyRowMovingDownHandsBackAfterARunOrReverses)
     }
 }
 
-TEST_F(FollowYTest, PenVanishingNearTheTopIsFoundAHundredRowsLower)
+// The bottom of the scale (0 mm) is row 160, whatever row the pen vanishes on: the search looks
+// there, not a fixed number of rows lower.
+TEST_F(FollowYTest, PenVanishingNearTheTopIsFoundAtTheBottomOfTheScale)
 {
     const struct {
         int VanishRow; // the first row above the line
         bool Siphon;
-    } cases[] = {{84, true}, {88, false}}; // values 9.5 and exactly 9.0
+    } cases[] = {{84, true}, {94, true}, {97, false}}; // values 9.5, 8.25 and 7.875
     for (const auto& c : cases) {
         SCOPED_TRACE(c.VanishRow);
         QImage img = Paper(440, 300);
         Column(img, 410, c.VanishRow + 1, 150);
-        for (int x = 404; x <= 407; ++x) Put(img, x, c.VanishRow + 100, kInk);
-        Column(img, 405, c.VanishRow + 101, 299);
+        for (int x = 404; x <= 407; ++x) Put(img, x, 160, kInk);
+        Column(img, 405, 161, 299);
         FakeTraceHost host(img);
         TFollowState f;
         Start(f, img, 410, 120, -1);
@@ -143,13 +146,18 @@ TEST_F(FollowYTest, PenVanishingNearTheTopIsFoundAHundredRowsLower)
         EXPECT_EQ(host.Lost, 0);
         EXPECT_EQ(s.FollowMode, 0);
         EXPECT_EQ(f.Direction, 1);
-        EXPECT_EQ(f.Y, c.VanishRow + 100);
-        EXPECT_EQ(s.SearchY, c.VanishRow + 100);
+        EXPECT_EQ(f.Y, 160);
+        EXPECT_EQ(s.SearchY, 160);
         EXPECT_EQ(f.X, 405);
         EXPECT_EQ(s.SearchX, 395);
         EXPECT_FLOAT_EQ(s.SiphonOffset, 10.0f);
-        EXPECT_NE(log.find("\tSearch:, 395,184,   765,     0,   625,  V, B\n"), std::string::npos);
-        EXPECT_NE(log.find("\tSearch:, 404,184,     0,   765,   403,  V, L\n"), std::string::npos);
+        EXPECT_NE(log.find("\tSearch:, 395,160,   765,     0,   625,  V, B\n"), std::string::npos);
+        EXPECT_NE(log.find("\tSearch:, 404,160,     0,   765,   403,  V, L\n"), std::string::npos);
+        // The fall is in the series' list of counted siphons, from where the pen vanished.
+        ASSERT_EQ(s.SiphonFalls.size(), 1u);
+        EXPECT_TRUE(s.SiphonFalls[0].Counted);
+        EXPECT_EQ(s.SiphonFalls[0].Foot, (TPoint{405, 160}));
+        EXPECT_FLOAT_EQ(s.SiphonFalls[0].From, 20.0f - 0.125f * float(c.VanishRow));
 
         // Called again it goes down from there, every value 10 higher.
         const int before = s.DataCount;
@@ -158,7 +166,7 @@ TEST_F(FollowYTest, PenVanishingNearTheTopIsFoundAHundredRowsLower)
         ASSERT_GT(s.DataCount, before + 50);
         for (int i = before; i < s.DataCount; ++i) {
             const TPoint p = s.DataPoints[size_t(i)];
-            EXPECT_GE(p.Y, c.VanishRow + 100);
+            EXPECT_GE(p.Y, 160);
             EXPECT_FLOAT_EQ(s.DataValues[size_t(i)], 20.0f - 0.125f * float(p.Y) + 10.0f);
         }
     }
@@ -252,11 +260,11 @@ TEST_F(FollowYTest, RowFollowerHandsASidewaysLineBack)
 
 TEST_F(FollowYTest, ColumnFollowerSiphonGoesOnDownwardsInTheRowFollower)
 {
-    // A flat line at 10 mm (row 80) that stops at column 10; its drop ends 111 rows below the
-    // window centre, and the pen runs on down from there.
+    // A flat line at 10 mm (row 80) that stops at column 10; the pen is next seen at the bottom
+    // of the scale (row 160) and runs on down from there.
     QImage img = Paper(40, 260);
     for (int x = 0; x <= 10; ++x) Put(img, x, 80, kInk);
-    Column(img, 12, 191, 259);
+    Column(img, 12, 160, 259);
     FakeTraceHost host(img);
     TFollowState f;
     Start(f, img, 0, 80, -1, 1);
@@ -265,10 +273,10 @@ TEST_F(FollowYTest, ColumnFollowerSiphonGoesOnDownwardsInTheRowFollower)
     EXPECT_FALSE(f.Done);
     EXPECT_EQ(s.FollowMode, 0);
     EXPECT_EQ(f.Direction, 1);
-    EXPECT_EQ(s.SearchY, 191);
+    EXPECT_EQ(s.SearchY, 160);
     EXPECT_EQ(s.SearchX, 12);
     EXPECT_FLOAT_EQ(s.SiphonOffset, 10.0f);
-    EXPECT_NE(LogText(f).find("\tSearch:, 12,191,     0,   765,   403,  H, L\n"), std::string::npos);
+    EXPECT_NE(LogText(f).find("\tSearch:, 12,160,     0,   765,   403,  H, L\n"), std::string::npos);
 
     RunTrace(f, host);
     EXPECT_EQ(host.Lost, 1); // the pen leaves the bottom of the raster
@@ -278,7 +286,7 @@ TEST_F(FollowYTest, ColumnFollowerSiphonGoesOnDownwardsInTheRowFollower)
 
 TEST_F(FollowYTest, DropBottomBelowTheRasterIsLostNotACrash)
 {
-    for (const int height : {150, 191, 192}) {
+    for (const int height : {150, 158, 165}) {
         SCOPED_TRACE(height);
         QImage img = Paper(40, height);
         for (int x = 0; x <= 10; ++x) Put(img, x, 80, kInk);
@@ -427,8 +435,8 @@ TEST_F(FollowYTest, FootOfADropIsNoClimbForTheColumnFollower)
 TEST_F(FollowYTest, RowFollowerClimbingHandsBackWhereTheShowerLevelsOff)
 {
     // Going up a climb that ends in a level line: a row of several line pixels, then an empty
-    // row above it. Below the siphon level, or above it with no pen 100 rows lower, the line has
-    // run out sideways; a line that simply stops is lost as before.
+    // row above it. Below the top fifth of the scale, or in it with no pen at the bottom of the
+    // scale, the line has run out sideways; a line that simply stops is lost as before.
     const struct {
         int LevelRow;
         int LevelTo; // last column of the level line; 20: none
@@ -510,12 +518,12 @@ TEST_F(FollowYTest, RowWithTwoStrokesKeepsToTheOneItCameOn)
 
 TEST_F(FollowYTest, SiphonSearchUnderASteepClimbGoesDownTheDrop)
 {
-    // 100 rows under the vanished pen the search row crosses the climb (x = 398, 399) as well as
-    // the drop (x = 404 ... 407): the drop is the later stroke, on the right.
+    // At the bottom of the scale the search row crosses the climb (x = 398, 399) as well as the
+    // drop (x = 404 ... 407): the drop is the later stroke, on the right.
     QImage img = Paper(440, 300);
     Column(img, 410, 85, 150);
-    for (int x : {398, 399, 404, 405, 406, 407}) Put(img, x, 184, kInk);
-    Column(img, 405, 185, 299);
+    for (int x : {398, 399, 404, 405, 406, 407}) Put(img, x, 160, kInk);
+    Column(img, 405, 161, 299);
     FakeTraceHost host(img);
     TFollowState f;
     Start(f, img, 410, 120, -1);
