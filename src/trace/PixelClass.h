@@ -11,6 +11,10 @@ constexpr char kLineClass = 'L';
 /// The nearest reference colour wins; ties go to grid, then to line rather than background.
 char ClassOf(float dLine, float dBack, float dGrid);
 
+/// Classing when ink and grid share a colour: whatever is nearer the ink (or grid) than the paper
+/// is ink, unless it lies on a printed line.
+char ClassByGeometry(float dLine, float dBack, float dGrid, bool onPrintedLine);
+
 /// Adds `cls` unless the sequence already ends with it, so a sequence lists the runs of
 /// classes met along the window ("BLB": paper, a line, paper).
 void AppendPixelClass(char cls, std::string& sequence);
@@ -18,4 +22,10 @@ void AppendPixelClass(char cls, std::string& sequence);
 /// Classes f.Pixel (f.DLine already known): sets DBack and DGrid, counts the class, keeps the
 /// first and last line position on pluviograms, and adds the letter to the first sequence
 /// when `position` < `split`, else to the second. Returns the class.
+/// When ink and grid are told apart by geometry, a pixel whose place is not given is taken as
+/// off the printed lines.
 char ClassifyPixel(TFollowState& f, int position, int split);
+
+/// ClassifyPixel for the pixel at (x, y) of the raster: by geometry, a pixel on a printed line
+/// is grid.
+char ClassifyPixelAt(TFollowState& f, int x, int y, int position, int split);
