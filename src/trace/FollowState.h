@@ -21,6 +21,9 @@ struct TFollowState {
     /// Ink and grid too close in colour to class by colour: a dark pixel is ink unless it lies
     /// on a printed line.
     bool ByGeometry = false;
+    /// The ink is nearer the paper than the grid is: a printed line's blurred edge can be as near
+    /// the ink as the paper, and is told from it as a half-tone of paper and grid.
+    bool FaintInk = false;
 
     // Current position: the column follower's X is the column, Y runs down its window.
     int X = 0, Y = 0;
@@ -45,8 +48,9 @@ struct TFollowState {
     int OutrunX = -1;
     /// Column of the last siphon drop found: its foot has the drop standing over it.
     int DropX = -1000;
-    /// Whether the pixel being classed lies on a printed line (set by ClassifyPixelAt).
-    bool PixelOnPrintedLine = false;
+    /// Whether the pixel being classed lies on a printed line, and whether that is known (set by
+    /// ClassifyPixelAt for one pixel).
+    bool PixelOnPrintedLine = false, PixelPlaced = false;
     /// The middle of the ink stroke in the step's column, where the sample is read; only when
     /// HasSampleY.
     int SampleY = 0;

@@ -21,9 +21,8 @@ bool InkAt(const TFollowState& f, const TraceRaster& raster, int x, int y)
     const TColor p = raster.Pixel(x, y);
     const float dLine = ColorDistance(p, f.TraceColor), dBack = ColorDistance(p, f.BackColor),
                 dGrid = ColorDistance(p, f.GridColor);
-    const char cls = f.ByGeometry ? ClassByGeometry(dLine, dBack, dGrid, f.Grid.OnPrintedLine(x, y))
-                                  : ClassOf(dLine, dBack, dGrid);
-    return cls == kLineClass;
+    if (f.ByGeometry) return ClassByGeometry(dLine, dBack, dGrid, f.Grid.OnPrintedLine(x, y)) == kLineClass;
+    return ClassOf(dLine, dBack, dGrid) == kLineClass && !(f.FaintInk && HalfToneDistance(p, f.BackColor, f.GridColor) < dLine);
 }
 
 /// Whether the pen can be hidden by a printed line at (x, y): a time line crossing its way, or,

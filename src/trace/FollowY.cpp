@@ -47,7 +47,7 @@ bool RowSiphonSearch(TFollowState& f, TChartState& s, TraceHost& host)
     for (int i = f.BestX - kHalfWindow; i <= f.BestX + kHalfWindow; ++i) {
         f.Pixel = raster.Pixel(i, row);
         f.DLine = ColorDistance(f.Pixel, f.TraceColor);
-        const char cls = ClassifyPixel(f, i, s.SearchX);
+        const char cls = ClassifyPixelAt(f, i, row, i, s.SearchX);
         classes.Class[i - classes.From] = cls;
         f.Log.SearchRow(i, row, f.DLine, f.DBack, f.DGrid, 'V', cls);
     }

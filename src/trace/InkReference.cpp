@@ -28,6 +28,7 @@ InkReference PrepareInkAndGrid(TFollowState& f, const TChartState& s, int chartT
         ChooseInkReference(display, f.TraceColor, f.NamedLineColor, f.BackColor, f.GridColor, clickX, clickY);
     f.TraceColor = ink.Color;
     f.ByGeometry = ink.ByGeometry;
+    f.FaintInk = ColorDistance(f.TraceColor, f.BackColor) < ColorDistance(f.GridColor, f.BackColor);
     f.Grid = FindPrintedGrid(s, chartType, TraceRaster::Of(display.Image()), f.BackColor, f.GridColor);
     return ink;
 }
