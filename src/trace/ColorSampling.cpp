@@ -54,13 +54,18 @@ float PaperGridMixDistance(TColor c, TColor paper, TColor grid)
 
 TColor SampleInkColor(const Canvas& canvas, TColor backColor, TColor gridColor, int x, int y)
 {
-    float best = -1, farthestFromPaper = 0;
+    const TColor leastLikePaper = SampleInkColor(canvas, backColor, x, y);
+    if (gridColor == backColor) return leastLikePaper;
+    // Noise and the blur of the printed lines stand a little off the paper-grid mixes too: ink
+    // stands well clear of them.
+    const float clear = std::max(24.0f, 0.1f * ColorDistance(gridColor, backColor));
+    if (PaperGridMixDistance(leastLikePaper, backColor, gridColor) >= clear) return leastLikePaper;
+    // The pixel least like the paper is a printed line: look for ink beside it.
+    float best = -1;
     int bestX = x - 10, bestY = y - 10;
     for (int xx = x - 10; xx <= x + 10; ++xx) {
         for (int yy = y - 10; yy <= y + 10; ++yy) {
-            const TColor c = canvas.Pixels(xx, yy);
-            farthestFromPaper = std::max(farthestFromPaper, ColorDistance(c, backColor));
-            const float d = PaperGridMixDistance(c, backColor, gridColor);
+            const float d = PaperGridMixDistance(canvas.Pixels(xx, yy), backColor, gridColor);
             if (d > best) {
                 best = d;
                 bestX = xx;
@@ -68,11 +73,13 @@ TColor SampleInkColor(const Canvas& canvas, TColor backColor, TColor gridColor, 
             }
         }
     }
-    // Noise and the blur of the printed lines stand a little off the mixes too: ink must stand
-    // well clear of them.
-    const float clear = std::max(24.0f, 0.1f * std::max(ColorDistance(gridColor, backColor), farthestFromPaper));
-    if (gridColor == backColor || best < clear) return SampleInkColor(canvas, backColor, x, y);
-    return canvas.Pixels(bestX, bestY);
+    return best >= clear ? canvas.Pixels(bestX, bestY) : leastLikePaper;
+}
+
+bool InkStandsApart(TColor c, TColor paper, TColor grid)
+{
+    const float clear = std::max(24.0f, 0.1f * ColorDistance(grid, paper));
+    return ColorDistance(c, paper) >= clear && (grid == paper || PaperGridMixDistance(c, paper, grid) >= clear);
 }
 
 bool InkSeparableFromGrid(TColor ink, TColor paper, TColor grid)

@@ -21,11 +21,15 @@ TColor SampleInkColor(const Canvas& canvas, TColor backColor, int x, int y);
 float PaperGridMixDistance(TColor c, TColor paper, TColor grid);
 
 /// The ink's colour in the 21 x 21 window around (x, y), told from the printed lines by the grid
-/// colour as well as the paper's: the pixel farthest from every paper-grid mix (a faint pen on a
-/// strong grid is less unlike the paper than the grid is, but unlike both), first column-wise
-/// among equals. When no pixel stands clear of those mixes (ink of the grid's colour, or no grid
-/// sampled yet), the pixel least like the paper, as above.
+/// colour as well as the paper's: the pixel least like the paper, as above, unless that is a
+/// printed line (on the paper-grid mixes); then the pixel farthest from every paper-grid mix (a
+/// faint pen on a strong grid is less unlike the paper than the grid is, but unlike both), first
+/// column-wise among equals. When no pixel stands clear of those mixes (ink of the grid's colour,
+/// or no grid sampled yet), the pixel least like the paper.
 TColor SampleInkColor(const Canvas& canvas, TColor backColor, TColor gridColor, int x, int y);
+
+/// `c` stands clear of the paper and of every paper-grid mix: ink, not paper or a printed line.
+bool InkStandsApart(TColor c, TColor paper, TColor grid);
 
 /// Ink and grid far enough apart in colour for the nearest-colour classing to tell them apart:
 /// their distance at least a fifth of the larger of their distances from the paper.

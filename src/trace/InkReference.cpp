@@ -12,7 +12,8 @@ InkReference ChooseInkReference(const Canvas& display, TColor traceColor, bool n
     ink.Color = traceColor;
     if (named) {
         const TColor seen = SampleInkColor(display, back, grid, clickX, clickY);
-        if (ClassOf(ColorDistance(seen, traceColor), ColorDistance(seen, back), ColorDistance(seen, grid)) != kLineClass) {
+        if (ClassOf(ColorDistance(seen, traceColor), ColorDistance(seen, back), ColorDistance(seen, grid)) != kLineClass &&
+            InkStandsApart(seen, back, grid)) {
             ink.Color = seen;
             ink.FromScan = true;
         }

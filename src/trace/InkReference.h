@@ -21,7 +21,7 @@ struct InkReference {
 
 /// The named colour (or the sampled one) as long as the ink under the click classes as ink by
 /// it; otherwise the ink's colour as it is on the chart, sampled at the click (a faint pen is far
-/// from pure blue). Either way, whether that colour is far enough from the grid's.
+/// from pure blue), when what is there stands apart from paper and grid. Either way, whether that colour is far enough from the grid's.
 InkReference ChooseInkReference(const Canvas& display, TColor traceColor, bool named, TColor back, TColor grid,
                                 int clickX, int clickY);
 
