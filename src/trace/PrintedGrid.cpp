@@ -51,6 +51,21 @@ struct Darkness {
 bool BestOffset(const Darkness& d, int slack, double share, const std::function<bool(int, int, int&, int&)>& at,
                 int& offset)
 {
+    // A quarter of the samples first: most candidates are no printed line at any offset.
+    int coarseDark = 0, coarseInside = 0;
+    for (int k = 0; k <= 2 * slack; ++k) {
+        const int o = (k % 2 ? 1 : -1) * ((k + 1) / 2);
+        int dark = 0, inside = 0;
+        for (int i = 0; i < kSamples; i += 4) {
+            int x = 0, y = 0;
+            if (!at(o, i, x, y) || !d.Inside(x, y)) continue;
+            ++inside;
+            dark += d.Dark(x, y);
+        }
+        if (dark > coarseDark) coarseDark = dark, coarseInside = inside;
+    }
+    if (coarseInside == 0 || coarseDark < 0.6 * share * coarseInside) return false;
+
     int bestDark = -1, bestInside = 0;
     for (int k = 0; k <= 2 * slack; ++k) {
         const int o = (k % 2 ? 1 : -1) * ((k + 1) / 2); // 0, 1, -1, 2, -2, ...: the nearer first
