@@ -9,6 +9,7 @@
 #include "shell/ChartState.h"
 #include "trace/FollowState.h"
 #include "trace/FollowLine.h"
+#include "trace/InkReference.h"
 #include "trace/TraceHost.h"
 
 #include <QApplication>
@@ -109,6 +110,16 @@ TraceRun TraceLargeChart(benchmark::State& state, const QString& path, const Syn
     s.StartTime = truth.LeftTime - 50 * OneMinute;
     s.EndTime = truth.RightTime + 50 * OneMinute;
     s.IntervalMinutes = 15;
+    // The calibration rows: what the trace's search for the printed lines starts from.
+    for (size_t line : {size_t(0), size_t(3), size_t(5), size_t(7), size_t(10)}) {
+        const SyntheticValueLine& l = truth.ValueLines.at(line);
+        s.GridValues.push_back(float(l.Value));
+        s.GridLeftX.push_back(int(std::lrint(l.Left.x())));
+        s.GridLeftY.push_back(int(std::lrint(l.Left.y())));
+        s.GridRightX.push_back(int(std::lrint(l.Right.x())));
+        s.GridRightY.push_back(int(std::lrint(l.Right.y())));
+    }
+    s.GridPointCount = int(s.GridValues.size());
     const QPointF start = truth.TrueInkPoint(s.StartTime);
     const int startX = int(std::lrint(start.x())), startY = int(std::lrint(start.y()));
 
@@ -148,6 +159,7 @@ TraceRun TraceLargeChart(benchmark::State& state, const QString& path, const Syn
         f.NamedLineColor = true;
         f.X = startX;
         f.Direction = -1;
+        PrepareInkAndGrid(f, s, chartType, view->GetCanvas(), startX, startY);
         run.calls = FollowLine(f, s, host);
         run.endX = f.X;
         run.ok = true;

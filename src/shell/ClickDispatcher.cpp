@@ -82,7 +82,7 @@ void TForm1::SampleColorClick(int x, int y)
         GridColorImage->show();
         break;
     case 2:
-        s.TraceColor = s.CtrlDown ? display.Pixels(x, y) : SampleInkColor(display, s.BackColor, x, y);
+        s.TraceColor = s.CtrlDown ? display.Pixels(x, y) : SampleInkColor(display, s.BackColor, s.GridColor, x, y);
         PaintSwatch(LineColorImage, s.TraceColor);
         LineColorImage->show();
         break;

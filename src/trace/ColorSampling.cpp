@@ -6,6 +6,7 @@
 #include <QFile>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 
 TColor SampleMeanColor(const Canvas& canvas, int x, int y)
@@ -37,6 +38,53 @@ TColor SampleInkColor(const Canvas& canvas, TColor backColor, int x, int y)
         }
     }
     return canvas.Pixels(bestX, bestY);
+}
+
+float PaperGridMixDistance(TColor c, TColor paper, TColor grid)
+{
+    constexpr int kSteps = 32;
+    float best = ColorDistance(c, paper);
+    for (int i = 1; i <= kSteps; ++i) {
+        auto mix = [i](int a, int b) { return a + ((b - a) * i + kSteps / 2) / kSteps; };
+        const TColor m = RGBToColor(mix(Red(paper), Red(grid)), mix(Green(paper), Green(grid)), mix(Blue(paper), Blue(grid)));
+        best = std::min(best, ColorDistance(c, m));
+    }
+    return best;
+}
+
+TColor SampleInkColor(const Canvas& canvas, TColor backColor, TColor gridColor, int x, int y)
+{
+    const TColor leastLikePaper = SampleInkColor(canvas, backColor, x, y);
+    if (gridColor == backColor) return leastLikePaper;
+    // Noise and the blur of the printed lines stand a little off the paper-grid mixes too: ink
+    // stands well clear of them.
+    const float clear = std::max(24.0f, 0.1f * ColorDistance(gridColor, backColor));
+    if (PaperGridMixDistance(leastLikePaper, backColor, gridColor) >= clear) return leastLikePaper;
+    // The pixel least like the paper is a printed line: look for ink beside it.
+    float best = -1;
+    int bestX = x - 10, bestY = y - 10;
+    for (int xx = x - 10; xx <= x + 10; ++xx) {
+        for (int yy = y - 10; yy <= y + 10; ++yy) {
+            const float d = PaperGridMixDistance(canvas.Pixels(xx, yy), backColor, gridColor);
+            if (d > best) {
+                best = d;
+                bestX = xx;
+                bestY = yy;
+            }
+        }
+    }
+    return best >= clear ? canvas.Pixels(bestX, bestY) : leastLikePaper;
+}
+
+bool InkStandsApart(TColor c, TColor paper, TColor grid)
+{
+    const float clear = std::max(24.0f, 0.1f * ColorDistance(grid, paper));
+    return ColorDistance(c, paper) >= clear && (grid == paper || PaperGridMixDistance(c, paper, grid) >= clear);
+}
+
+bool InkSeparableFromGrid(TColor ink, TColor paper, TColor grid)
+{
+    return ColorDistance(ink, grid) >= 0.2f * std::max(ColorDistance(ink, paper), ColorDistance(grid, paper));
 }
 
 TPoint FindInkCenter(Canvas& canvas, TColor backColor, int x, int y, const QString& csvPath,

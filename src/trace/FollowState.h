@@ -2,6 +2,7 @@
 // The working variables of one automatic trace, created when the trace starts and handed to
 // every step of either follower.
 #include "platform/TColor.h"
+#include "trace/PrintedGrid.h"
 #include "trace/TraceLog.h"
 
 #include <string>
@@ -14,6 +15,15 @@ struct TFollowState {
     bool Pluviogram = false;
     /// The line colour is one of the four named colours (not a sampled "?").
     bool NamedLineColor = false;
+    /// Where the printed lines lie (empty when unknown): a pixel on one is no evidence of ink
+    /// when ink and grid share a colour, and the follower crosses them where the ink is lost.
+    PrintedGrid Grid;
+    /// Ink and grid too close in colour to class by colour: a dark pixel is ink unless it lies
+    /// on a printed line.
+    bool ByGeometry = false;
+    /// The ink is nearer the paper than the grid is: a printed line's blurred edge can be as near
+    /// the ink as the paper, and is told from it as a half-tone of paper and grid.
+    bool FaintInk = false;
 
     // Current position: the column follower's X is the column, Y runs down its window.
     int X = 0, Y = 0;
@@ -38,6 +48,15 @@ struct TFollowState {
     int OutrunX = -1;
     /// Column of the last siphon drop found: its foot has the drop standing over it.
     int DropX = -1000;
+    /// Whether the pixel being classed lies on a printed line, and whether that is known (set by
+    /// ClassifyPixelAt for one pixel).
+    bool PixelOnPrintedLine = false, PixelPlaced = false;
+    /// The middle of the ink stroke in the step's column, where the sample is read; only when
+    /// HasSampleY.
+    int SampleY = 0;
+    bool HasSampleY = false;
+    /// The step's window showed no ink but was crossing a printed line: the step held its row.
+    bool Bridged = false;
     /// The step point's height with the chart's tilt taken out.
     double TiltedY = 0;
     bool Done = false;
@@ -55,5 +74,7 @@ struct TFollowState {
         FirstLine = LastLine = -10;
         FirstSeq.clear();
         SecondSeq.clear();
+        HasSampleY = false;
+        Bridged = false;
     }
 };

@@ -135,8 +135,12 @@ void HandToRowFollower(TFollowState& f, TChartState& s, int direction)
 void TimeRecordAndYield(TFollowState& f, TChartState& s, TraceHost& host)
 {
     s.MouseY = f.BestY - 10;
+    // The sample is read at the stroke's middle; the window goes on from the step point.
+    const int stepY = f.BestY;
+    if (f.HasSampleY) f.BestY = f.SampleY;
     TimeTracePoint(f, s);
     RecordSample(f, s);
+    f.BestY = stepY;
     f.Log.EndLine();
     host.ProcessEvents();
 }

@@ -95,7 +95,7 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
             }
             f.Pixel = raster.Pixel(f.X, f.Y);
             f.DLine = ColorDistance(f.Pixel, f.TraceColor);
-            const char cls = ClassifyPixel(f, f.X, s.SearchX);
+            const char cls = ClassifyPixelAt(f, f.X, f.Y, f.X, s.SearchX);
             classes.Class[f.X - from] = cls;
             classes.DLine[f.X - from] = f.DLine;
             if (f.CountL > 1) {

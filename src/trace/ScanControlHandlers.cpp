@@ -4,6 +4,7 @@
 #include "shell/uVellum.h"
 #include "trace/FollowState.h"
 #include "trace/FollowLine.h"
+#include "trace/InkReference.h"
 #include "trace/TracePointTiming.h"
 
 #include <QAction>
@@ -146,6 +147,9 @@ void TForm1::StartTrace()
     f.Direction = -1;
     f.Done = false;
     if (!s.EditRescan) s.FollowMode = 1;
+    // Said before the trace runs, so the operator knows how the ink is told from the grid.
+    if (PrepareInkAndGrid(f, s, chartType, display, s.StartX, s.StartY).ByGeometry)
+        Dialogs().MessageDlg(kInkLikeGridMessage, TMsgDlgType::mtInformation, mbOK);
 
     WindowTraceHost host(*this);
     traceRunning_ = true;

@@ -73,7 +73,7 @@ bool FindSiphonFoot(TFollowState& f, TChartState& s, TraceHost& host, char axis)
         for (int i = foot->X - kHalfWindow; i <= foot->X + kHalfWindow; ++i) {
             f.Pixel = raster.Pixel(i, row);
             f.DLine = ColorDistance(f.Pixel, f.TraceColor);
-            const char cls = ClassifyPixel(f, i, s.SearchX);
+            const char cls = ClassifyPixelAt(f, i, row, i, s.SearchX);
             f.Log.SearchRow(i, row, f.DLine, f.DBack, f.DGrid, axis, cls);
             if (cls != kLineClass) continue;
             if (run && lastRunLast == i - 1)

@@ -101,8 +101,10 @@ void CalibrateOnScreen(TForm1& form, ScriptedDialogs& dialogs, const SyntheticCh
     ASSERT_TRUE(form.StringGrid1->isEnabled());
 
     TStringGrid& grid = *form.StringGrid1;
-    for (int r = 1; r <= int(std::size(kPickedLines)); ++r) {
-        const SyntheticValueLine& l = chart.ValueLines[size_t(kPickedLines[r - 1])];
+    const std::vector<int> picked =
+        setup.PickedLines.empty() ? std::vector<int>(std::begin(kPickedLines), std::end(kPickedLines)) : setup.PickedLines;
+    for (int r = 1; r <= int(picked.size()); ++r) {
+        const SyntheticValueLine& l = chart.ValueLines[size_t(picked[size_t(r - 1)])];
         TypeIntoCell(grid, 1, r, QString::number(l.Value));
         ASSERT_EQ(form.State.GridPointCount, r);
         for (int col : {2, 3}) {

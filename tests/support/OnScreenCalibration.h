@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cmath>
+#include <vector>
 
 class TForm1;
 class ScriptedDialogs;
@@ -18,6 +19,9 @@ struct OnScreenSetup {
     int LineColor = 2;   ///< "Line Color" item chosen before the samples (0-3)
     int MarksColor = 0;
     TDateTime Start = 0, End = 0;
+    /// Indices (top line 0) of the value lines picked, one row each; empty: five spread over the
+    /// eleven lines of the usual chart.
+    std::vector<int> PickedLines;
 };
 
 /// Runs the set-up; fails the running test (fatally) when a step does not take.

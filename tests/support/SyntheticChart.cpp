@@ -1,5 +1,7 @@
 #include "SyntheticChart.h"
 
+#include "trace/ColorDistance.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -165,7 +167,39 @@ SyntheticChartOptions SyntheticChartOptions::ScaledTo(int width, int height) con
     return o;
 }
 
+SyntheticChartOptions SyntheticChartOptions::AtResolution(double pixelsPerMm, double widthMm, double heightMm) const
+{
+    SyntheticChartOptions o = ScaledTo(int(std::lround(widthMm * pixelsPerMm)), int(std::lround(heightMm * pixelsPerMm)));
+    o.GridThickness = 0.15 * pixelsPerMm;
+    o.InkThickness = 0.3 * pixelsPerMm;
+    return o;
+}
+
 // ---------------------------------------------------------------- truth
+
+double SyntheticChart::PaperMinute(double m) const
+{
+    const std::vector<double>& p = PrintedLineMinutes;
+    if (p.size() < 2) return m;
+    const double step = Options.TimeLineStepMinutes;
+    if (m <= 0) return m;
+    const double last = step * double(p.size() - 1);
+    if (m >= last) return p.back() + (m - last);
+    const auto j = size_t(m / step);
+    const double f = (m - step * double(j)) / step;
+    return p[j] + f * (p[j + 1] - p[j]);
+}
+
+double SyntheticChart::TimeOfPaperMinute(double q) const
+{
+    const std::vector<double>& p = PrintedLineMinutes;
+    if (p.size() < 2) return q;
+    const double step = Options.TimeLineStepMinutes;
+    if (q <= 0) return q;
+    if (q >= p.back()) return step * double(p.size() - 1) + (q - p.back());
+    const auto j = size_t(std::upper_bound(p.begin(), p.end(), q) - p.begin()) - 1;
+    return step * (double(j) + (q - p[j]) / (p[j + 1] - p[j]));
+}
 
 double SyntheticChart::DeslantedHeight(QPointF p) const
 {
@@ -190,7 +224,7 @@ double SyntheticChart::ValueAt(QPointF p) const
 
 QPointF SyntheticChart::TimeLinePoint(double minutesAfterLeft, double u) const
 {
-    const double d = minutesAfterLeft * PixelsPerMinute;
+    const double d = PaperMinute(minutesAfterLeft) * PixelsPerMinute;
     const double k = Slant;
     // The line's point moves only slightly with the height it is met at (|k| is small), so a
     // fixed-point iteration on x converges in a few rounds.
@@ -214,7 +248,7 @@ QPointF SyntheticChart::TimeLinePoint(double minutesAfterLeft, double u) const
 
 double SyntheticChart::MinutesAt(QPointF p) const
 {
-    if (IsPluviogram(Options)) return TimeC0 + TimeCX * p.x() + TimeCY * p.y();
+    if (IsPluviogram(Options)) return TimeOfPaperMinute(TimeC0 + TimeCX * p.x() + TimeCY * p.y());
     const double k = Slant;
     double d = p.x() - XCenter + RadiusX;
     for (int i = 0; i < 200; ++i) {
@@ -224,7 +258,7 @@ double SyntheticChart::MinutesAt(QPointF p) const
         d = next;
         if (settled) break;
     }
-    return d / PixelsPerMinute;
+    return TimeOfPaperMinute(d / PixelsPerMinute);
 }
 
 double SyntheticChart::TrueValueAtMinute(double m) const
@@ -463,7 +497,7 @@ void DrawGrid(QPainter& p, const SyntheticChart& c)
         arc.push_back(q);
     }
     auto drawTimeLine = [&](long long minutes) {
-        const double d = double(minutes) * c.PixelsPerMinute;
+        const double d = c.PaperMinute(double(minutes)) * c.PixelsPerMinute;
         if (maxX + d < -10.0 || minX + d > o.Width + 10.0) return;
         // Midnight lines are printed heavier, as on the real charts.
         const long long ofDay = std::llround(std::fmod(o.LeftTime, 1.0) * 1440.0) + minutes;
@@ -497,6 +531,30 @@ void AddNoise(QImage& img, int amplitude, unsigned seed)
             const QRgb q = line[x];
             line[x] = qRgb(jiggle(qRed(q), 0), jiggle(qGreen(q), 16), jiggle(qBlue(q), 32));
         }
+    }
+}
+
+TColor ToColor(const QColor& q) { return RGBToColor(q.red(), q.green(), q.blue()); }
+
+/// The colour between `ink` and `paper` that is `fraction` as far from the paper as `grid` is.
+TColor InkAtContrast(TColor ink, TColor paper, TColor grid, double fraction)
+{
+    const double target = fraction * ColorDistance(grid, paper);
+    double lo = 0, hi = 1; // share of the paper in the mix
+    for (int i = 0; i < 40; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (ColorDistance(ToColor(Mix(ink, paper, mid)), paper) > target ? lo : hi) = mid;
+    }
+    return ToColor(Mix(ink, paper, 0.5 * (lo + hi)));
+}
+
+int Luminance(QRgb q) { return (299 * qRed(q) + 587 * qGreen(q) + 114 * qBlue(q)) / 1000; }
+
+void Threshold(QImage& img, int threshold)
+{
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) line[x] = Luminance(line[x]) < threshold ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
     }
 }
 
@@ -561,6 +619,18 @@ SyntheticChart RenderSyntheticChart(const SyntheticChartOptions& options)
     }
 
     SplitMix rng(0xC0FFEEULL ^ (std::uint64_t(o.Seed) * 0x9E3779B97F4A7C15ULL));
+    if (o.UnevenTimeLines > 0) {
+        // Spacings drawn at random, then stretched together so the right time line stays put.
+        SplitMix print(0x5EEDULL ^ std::uint64_t(o.Seed));
+        const int lines = o.SpanMinutes / o.TimeLineStepMinutes;
+        std::vector<double> gaps;
+        double sum = 0;
+        for (int j = 0; j < lines; ++j)
+            sum += gaps.emplace_back(o.TimeLineStepMinutes * (1.0 + print.Uniform(-o.UnevenTimeLines, o.UnevenTimeLines)));
+        c.PrintedLineMinutes.push_back(0.0);
+        const double stretch = double(lines) * o.TimeLineStepMinutes / sum;
+        for (double g : gaps) c.PrintedLineMinutes.push_back(c.PrintedLineMinutes.back() + g * stretch);
+    }
     MakeTrace(c, rng);
 
     QImage img(o.Width, o.Height, QImage::Format_RGB32);
@@ -571,11 +641,18 @@ SyntheticChart RenderSyntheticChart(const SyntheticChartOptions& options)
         // Truth puts a pixel's centre on its integer coordinate; the painter puts it at +0.5.
         p.translate(0.5, 0.5);
         DrawGrid(p, c);
-        p.setPen(QPen(Mix(o.InkColor, o.PaperColor, std::clamp(o.FaintInk, 0.0, 1.0)), o.InkThickness, Qt::SolidLine,
-                      Qt::RoundCap, Qt::RoundJoin));
+        TColor inkColor = o.InkAsGrid ? o.GridColor : o.InkColor;
+        inkColor = o.InkContrastOfGrid > 0 ? InkAtContrast(inkColor, o.PaperColor, o.GridColor, o.InkContrastOfGrid)
+                                           : ToColor(Mix(inkColor, o.PaperColor, std::clamp(o.FaintInk, 0.0, 1.0)));
+        c.DrawnInkColor = inkColor;
+        p.setPen(QPen(ColorToQColor(inkColor), o.InkThickness, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         for (const std::vector<QPointF>& ink : InkPieces(c)) p.drawPolyline(ink.data(), int(ink.size()));
     }
     AddNoise(img, o.Noise, o.Seed);
+    if (o.Bilevel) {
+        const int paper = Luminance(ColorToQRgb(o.PaperColor)), grid = Luminance(ColorToQRgb(o.GridColor));
+        Threshold(img, o.BilevelThreshold > 0 ? o.BilevelThreshold : (paper + grid + 1) / 2);
+    }
 
     // The scan is the upright chart turned back by the quarter turn that restores it.
     if (o.ScannedSideways != 0) img = img.transformed(QTransform().rotate(-o.ScannedSideways));

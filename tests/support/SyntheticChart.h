@@ -81,6 +81,22 @@ struct SyntheticChartOptions {
     /// that is no siphon (drawn, or not, like the siphon drops).
     double PenResetMinute = -1;
 
+    // Scans harder than the defaults, as real ones are.
+    /// > 0: the ink paled towards the paper until it is this fraction as far (ColorDistance) from
+    /// the paper as the grid is (1/3: a faint pen on a strong grid). Overrides FaintInk.
+    double InkContrastOfGrid = 0.0;
+    /// The ink drawn in the grid's own colour.
+    bool InkAsGrid = false;
+    /// Bilevel (1-bit) output: every pixel black or white, thresholded on its luminance.
+    bool Bilevel = false;
+    /// Luminance (0..255) below which a bilevel pixel is black; 0: halfway between the paper's
+    /// and the grid's.
+    int BilevelThreshold = 0;
+    /// > 0: each printed time line's spacing from the one before it off by up to ± this fraction
+    /// (0.02 for ±2 %); the left and the right time line stay where they are. The pen's time
+    /// follows the print: the truth is read between the printed lines.
+    double UnevenTimeLines = 0.0;
+
     TDateTime RightTime() const { return LeftTime + SpanMinutes / 1440.0; }
 
     /// Value lines suited to the type: 950..1050 hPa, -10..40 °C, 0..100 %, 0..10 mm.
@@ -90,6 +106,9 @@ struct SyntheticChartOptions {
     static SyntheticChartOptions PluviogramAt(double pixelsPerMm, double pixelsPerMinute = 1.0, int spanMinutes = 1440);
     /// This chart drawn at another size: positions, radii, scale and pens follow.
     SyntheticChartOptions ScaledTo(int width, int height) const;
+    /// This chart as a scan of a chart `widthMm` x `heightMm` at `pixelsPerMm`: the geometry
+    /// scaled, the printed lines 0.15 mm and the pen 0.3 mm wide.
+    SyntheticChartOptions AtResolution(double pixelsPerMm, double widthMm, double heightMm) const;
 };
 
 struct SyntheticValueLine {
@@ -135,6 +154,11 @@ struct SyntheticChart {
     std::vector<double> SiphonMinutes;
     /// Pluviograms: when the pen was set back by hand (negative: never), and from what reading.
     double PenResetMinute = -1, PenResetMm = 0;
+    /// Where each printed time line (every TimeLineStepMinutes from LeftTime to the right time
+    /// line) lies, in minutes of an evenly printed chart; empty when the print is even.
+    std::vector<double> PrintedLineMinutes;
+    /// The ink colour as drawn (before noise).
+    TColor DrawnInkColor = 0;
 
     // How the true value is made (read by the functions below).
     double TraceMean = 0;
@@ -157,6 +181,9 @@ struct SyntheticChart {
     QPointF TrueInkPoint(TDateTime t) const;
     QPointF TrueInkPointAtMinute(double minutesAfterLeft) const;
 
+    /// Where time `minutesAfterLeft` is printed, in minutes of an evenly printed chart, and back.
+    double PaperMinute(double minutesAfterLeft) const;
+    double TimeOfPaperMinute(double paperMinute) const;
     /// The point of the time line `minutesAfterLeft` at de-slanted height u.
     QPointF TimeLinePoint(double minutesAfterLeft, double u) const;
     double DeslantedHeight(QPointF p) const;

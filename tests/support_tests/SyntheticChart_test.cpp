@@ -1,5 +1,6 @@
 #include "SyntheticChart.h"
 #include "TempDir.h"
+#include "trace/ColorDistance.h"
 
 #include <QImageReader>
 #include <QTransform>
@@ -487,6 +488,90 @@ TEST_F(SyntheticChartFiles, SavedFilesDecodeToTheImage)
     EXPECT_EQ(reread.size(), plain.Image.size());
 
     EXPECT_FALSE(SaveJpeg(plain, Path("no/such/folder/x.jpg")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SyntheticChart, FaintInkIsAThirdOfTheGridsContrastAndGridColouredInkIsTheGrids)
+{
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(400, 200);
+    o.InkContrastOfGrid = 1.0 / 3;
+    const SyntheticChart faint = RenderSyntheticChart(o);
+    EXPECT_NEAR(ColorDistance(faint.DrawnInkColor, o.PaperColor), ColorDistance(o.GridColor, o.PaperColor) / 3, 3.0);
+    o.InkContrastOfGrid = 0;
+    o.InkAsGrid = true;
+    EXPECT_EQ(RenderSyntheticChart(o).DrawnInkColor, o.GridColor);
+}
+
+TEST(SyntheticChart, BilevelScanIsBlackAndWhiteWithGridAndInkBlack)
+{
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Thermogram).ScaledTo(800, 360);
+    o.Bilevel = true;
+    o.GridColor = RGBToColor(40, 40, 40);
+    o.InkColor = RGBToColor(10, 10, 10);
+    o.GridThickness = 2.0;
+    o.InkThickness = 3.0;
+    const SyntheticChart c = RenderSyntheticChart(o);
+    int black = 0;
+    for (int y = 0; y < c.Image.height(); ++y)
+        for (int x = 0; x < c.Image.width(); ++x) {
+            const QRgb p = c.Image.pixel(x, y) & 0xFFFFFF;
+            ASSERT_TRUE(p == 0 || p == 0xFFFFFF) << x << "," << y;
+            black += p == 0;
+        }
+    EXPECT_GT(black, 1000);
+    const QPoint ink = c.TrueInkPointAtMinute(0.5 * c.SpanMinutes).toPoint();
+    EXPECT_EQ(c.Image.pixel(ink) & 0xFFFFFF, 0u);
+    const QPointF line = c.ValueLines[3].Left;
+    EXPECT_EQ(c.Image.pixel(int(std::lround(line.x() + 200)), int(std::lround(line.y()))) & 0xFFFFFF, 0u);
+}
+
+TEST(SyntheticChart, ResolutionScalesTheChartAndItsPens)
+{
+    const SyntheticChartOptions base = SyntheticChartOptions::ForType(SyntheticChartType::Barogram);
+    for (double ppm : {8.0, 20.0, 40.0}) {
+        const SyntheticChartOptions o = base.AtResolution(ppm, 50, 25);
+        EXPECT_EQ(o.Width, int(std::lround(50 * ppm)));
+        EXPECT_EQ(o.Height, int(std::lround(25 * ppm)));
+        EXPECT_NEAR(o.GridThickness, 0.15 * ppm, 1e-9);
+        EXPECT_NEAR(o.InkThickness, 0.3 * ppm, 1e-9);
+        EXPECT_NEAR(o.PixelsPerMinute / base.PixelsPerMinute, o.Width / double(base.Width), 1e-9);
+    }
+}
+
+TEST(SyntheticChart, UnevenHourLinesAreWhereTheTruthReadsTheirHours)
+{
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Pluviogram);
+    o.SpanMinutes = 1440;
+    o.PixelsPerMinute = 1.2;
+    o.TimeLineStepMinutes = 60;
+    o.UnevenTimeLines = 0.02;
+    const SyntheticChart c = RenderSyntheticChart(o);
+    ASSERT_EQ(c.PrintedLineMinutes.size(), 25u);
+    EXPECT_DOUBLE_EQ(c.PrintedLineMinutes.front(), 0.0);
+    EXPECT_NEAR(c.PrintedLineMinutes.back(), 1440.0, 1e-9);
+    double off = 0;
+    for (size_t j = 1; j < c.PrintedLineMinutes.size(); ++j) {
+        const double gap = c.PrintedLineMinutes[j] - c.PrintedLineMinutes[j - 1];
+        EXPECT_NEAR(gap, 60.0, 60.0 * 0.021) << j;
+        off = std::max(off, std::fabs(c.PrintedLineMinutes[j] - 60.0 * double(j)));
+    }
+    EXPECT_GT(off, 0.5) << "the print is uneven";
+    // Each hour is printed where its line lies, and a point of the line reads as its hour.
+    const double u = c.HeightOfValue(5.0);
+    for (int hour = 0; hour <= 24; ++hour) {
+        const QPointF p = c.TimeLinePoint(60.0 * hour, u);
+        EXPECT_NEAR(p.x(), c.TimeLinePoint(0, u).x() + c.PrintedLineMinutes[size_t(hour)] * c.PixelsPerMinute, 1e-6);
+        EXPECT_NEAR(c.MinutesAt(p), 60.0 * hour, 1e-6);
+        const QPoint px = p.toPoint();
+        EXPECT_LT(Distance(c.Image.pixel(px), ColorToQColor(o.GridColor)), Distance(c.Image.pixel(px), ColorToQColor(o.PaperColor)))
+            << hour;
+    }
+    // The pen between two lines is read between them.
+    const double m = 60.0 * 7 + 25;
+    EXPECT_NEAR(c.MinutesAt(c.TrueInkPointAtMinute(m)), m, 1e-6);
 }
 
 } // namespace

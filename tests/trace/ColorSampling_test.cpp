@@ -266,3 +266,45 @@ TEST_F(FindInkCenterFileTest, AnUnwritableFileDoesNotStopTheSnap)
 }
 
 } // namespace
+
+// ---- SampleInkColor with the grid colour known ---------------------------------------------
+
+TEST(SampleInkColorGridTest, FaintInkCrossingPrintedLinesGivesTheInkNotTheGrid)
+{
+    const TColor paper = RGBToColor(248, 246, 236), green = RGBToColor(90, 170, 110);
+    const TColor faint = RGBToColor(215, 205, 242); // under a third as far from the paper as the grid
+    ASSERT_LT(ColorDistance(faint, paper), 0.4f * ColorDistance(green, paper));
+    const TColor edge = RGBToColor((248 + 90) / 2, (246 + 170) / 2, (236 + 110) / 2); // a printed line's blur
+    struct Case {
+        const char* what;
+        TColor grid;  // as sampled
+        TColor ink;   // drawn
+        TColor expected;
+    } cases[] = {
+        {"faint ink on a strong grid: the ink", green, faint, faint},
+        {"ink of the grid's colour: the pixel least like the paper", green, green, green},
+        {"no grid sampled (paper's colour): the pixel least like the paper", paper, faint, green},
+    };
+    for (const Case& c : cases) {
+        QImage img(60, 60, QImage::Format_RGB32);
+        img.fill(ColorToQRgb(paper));
+        for (int i = 0; i < 60; ++i) {
+            for (int y : {24, 25}) img.setPixel(i, y, ColorToQRgb(green)); // a value line
+            img.setPixel(i, 23, ColorToQRgb(edge));
+            img.setPixel(33, i, ColorToQRgb(green)); // a time line
+        }
+        for (int x = 20; x < 45; ++x) img.setPixel(x, 30 - (x - 20) / 3, ColorToQRgb(c.ink)); // the pen crossing both
+        TBitmap bmp;
+        bmp.Assign(img);
+        EXPECT_EQ(SampleInkColor(bmp.GetCanvas(), paper, c.grid, 30, 28), c.expected) << c.what;
+    }
+}
+
+TEST(InkSeparableTest, TooCloseWhenNearerThanAFifthOfTheirContrast)
+{
+    const TColor paper = RGBToColor(255, 255, 255);
+    EXPECT_TRUE(InkSeparableFromGrid(RGBToColor(25, 35, 190), paper, RGBToColor(205, 120, 70)));
+    EXPECT_TRUE(InkSeparableFromGrid(RGBToColor(215, 205, 242), paper, RGBToColor(90, 170, 110)));
+    EXPECT_FALSE(InkSeparableFromGrid(clBlack, paper, clBlack)) << "bilevel";
+    EXPECT_FALSE(InkSeparableFromGrid(RGBToColor(46, 44, 41), paper, RGBToColor(40, 40, 40))) << "grid-coloured ink";
+}

@@ -253,3 +253,54 @@ TEST_F(FollowXTest, TraceLogAndStepLinesWordForWord)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PixelClassTest, ByGeometryDarkIsInkOffThePrintedLinesOnly)
+{
+    const struct {
+        float Line, Back, Grid;
+        bool OnLine;
+        char Expected;
+    } cases[] = {
+        {0, 765, 0, false, 'L'},  // black on a bilevel scan, off the printed lines
+        {0, 765, 0, true, 'G'},   // the same on a printed line: no evidence of ink
+        {765, 0, 765, false, 'B'}, {765, 0, 765, true, 'B'},
+        {20, 300, 25, false, 'L'}, // nearer ink or grid than paper
+        {300, 300, 300, false, 'B'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassByGeometry(c.Line, c.Back, c.Grid, c.OnLine), c.Expected) << c.Line << " " << c.Back << " " << c.OnLine;
+}
+
+TEST_F(FollowXTest, SampleIsTakenAtTheMiddleOfTheStroke)
+{
+    const struct {
+        const char* What;
+        int First, Last; // ink rows in every column
+        int SampleY;     // where the samples are read
+        int WindowY;     // where the window goes on from: the stroke's pixel nearest the ink colour
+    } cases[] = {
+        {"four rows", 28, 31, 29, 28},
+        {"one row", 33, 33, 33, 33},
+        {"past the window's top", 12, 33, 22, 30}, // 11 or more line pixels: the window keeps its centre
+        {"longer than any stroke", 0, 79, 30, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        QImage img = Paper(3, 80);
+        for (int x = 0; x < 3; ++x)
+            for (int y = c.First; y <= c.Last; ++y) Put(img, x, y, kInk);
+        FakeTraceHost host(img);
+        TFollowState f;
+        Start(f, img, 0, 30);
+        FollowX(f, s, host);
+        EXPECT_EQ(host.Finished, 1);
+        ASSERT_EQ(s.DataCount, 3);
+        EXPECT_EQ(s.DataPoints[1], (TPoint{1, c.SampleY}));
+        EXPECT_FLOAT_EQ(s.DataValues[2], 1000.0f - float(c.SampleY));
+        EXPECT_EQ(s.SearchY, c.WindowY);
+    }
+}
+
+} // namespace
