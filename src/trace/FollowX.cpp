@@ -23,7 +23,8 @@ bool InkAt(const TFollowState& f, const TraceRaster& raster, int x, int y)
     const float dLine = ColorDistance(p, f.TraceColor), dBack = ColorDistance(p, f.BackColor),
                 dGrid = ColorDistance(p, f.GridColor);
     if (f.ByGeometry) return ClassByGeometry(dLine, dBack, dGrid, f.Grid.OnPrintedLine(x, y)) == kLineClass;
-    return ClassOf(dLine, dBack, dGrid) == kLineClass && !(f.FaintInk && HalfToneDistance(p, f.BackColor, f.GridColor) < dLine);
+    return ClassOf(dLine, dBack, dGrid) == kLineClass &&
+           !(f.FaintInk && HalfToneDistance(p, f.BackColor, f.GridColor) < dLine);
 }
 
 /// Whether the pen can be hidden by a printed line at (x, y): a time line crossing its way, or,
@@ -45,6 +46,23 @@ bool HiddenByPrintedLine(const TFollowState& f, const TraceRaster& raster, int x
     return float(run) >= f.Grid.ValueLineWidthAt(x, y) + 1.0f;
 }
 
+/// Whether the ink down the column goes on at `y`: ink there, or, where ink and grid share a
+/// colour, a printed line crossed with ink beyond it (a drop through the value lines is one
+/// stroke).
+bool InkGoesOnAt(const TFollowState& f, const TraceRaster& raster, int y, int step)
+{
+    if (InkAt(f, raster, f.X, y)) return true;
+    if (!f.ByGeometry) return false;
+    int yy = y;
+    for (int n = 0; n < kHalfWindow && yy >= 0 && yy < raster.Height && f.Grid.OnPrintedLine(f.X, yy); ++n) {
+        const TColor p = raster.Pixel(f.X, yy);
+        if (!(std::min(ColorDistance(p, f.TraceColor), ColorDistance(p, f.GridColor)) < ColorDistance(p, f.BackColor)))
+            return false;
+        yy += step;
+    }
+    return yy != y && InkAt(f, raster, f.X, yy);
+}
+
 /// The middle of the run of ink through row `y` of the window's column, the run followed past the
 /// window's ends as far as it goes. False when the run is longer than a stroke can be.
 bool StrokeMiddle(const TFollowState& f, const TraceRaster& raster, const char* classes, int top, int bottom, int y,
@@ -54,9 +72,9 @@ bool StrokeMiddle(const TFollowState& f, const TraceRaster& raster, const char* 
     while (first > top && classes[first - 1 - top] == kLineClass) --first;
     while (last < bottom && classes[last + 1 - top] == kLineClass) ++last;
     if (first == top)
-        while (last - first < kLongestStroke && InkAt(f, raster, f.X, first - 1)) --first;
+        while (last - first < kLongestStroke && InkGoesOnAt(f, raster, first - 1, -1)) --first;
     if (last == bottom)
-        while (last - first < kLongestStroke && InkAt(f, raster, f.X, last + 1)) ++last;
+        while (last - first < kLongestStroke && InkGoesOnAt(f, raster, last + 1, 1)) ++last;
     if (last - first >= kLongestStroke) return false;
     middle = (first + last) / 2;
     return true;

@@ -56,7 +56,9 @@ void KeepToOneStroke(TFollowState& f, const RowClasses& row, int centre, bool up
     LineRun runs[kWindow];
     const int n = LineRuns(row, runs);
     if (n < 2) return;
-    auto gap = [centre](const LineRun& r) { return centre < r.First ? r.First - centre : centre > r.Last ? centre - r.Last : 0; };
+    auto gap = [centre](const LineRun& r) {
+        return centre < r.First ? r.First - centre : centre > r.Last ? centre - r.Last : 0;
+    };
     LineRun keep = upFromFoot ? runs[n - 1] : runs[0];
     for (int i = 1; i < n && !upFromFoot; ++i)
         if (gap(runs[i]) < gap(keep)) keep = runs[i];
@@ -85,6 +87,7 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
         // The raster may have been replaced while the event loop ran: read it afresh.
         const TraceRaster raster = TraceRaster::Of(host.Display().Image());
         const int from = s.SearchX - kHalfWindow, to = s.SearchX + kHalfWindow;
+        const int centre = s.SearchX;
         RowClasses classes;
         classes.From = from;
         for (f.X = from; f.X <= to; ++f.X) {
@@ -104,19 +107,33 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
                 goodY = f.BestY;
             }
             f.Log.WindowRow(f.X, f.Y, f.DLine, f.DBack, f.DGrid, 'V', true, f.Pixel, f.TraceColor, cls);
-            if (f.DLine < f.MinDist) {
+            // With ink and grid of one colour a printed time line is as near the ink's colour as
+            // the ink: the step point is the nearest pixel that is ink, or the row follows the
+            // time line up.
+            if (f.DLine < f.MinDist && (!f.ByGeometry || cls == kLineClass)) {
                 f.MinDist = f.DLine;
                 f.BestY = f.Y;
                 f.BestX = f.X;
                 s.SearchX = f.BestX;
             }
         }
+        if (f.ByGeometry && f.CountL == 0) {
+            f.BestX = centre;
+            f.BestY = f.Y;
+        }
         if (f.Pluviogram) KeepToOneStroke(f, classes, from + kHalfWindow, upFromFoot);
+        if (f.ByGeometry && f.CountL == 0 && f.CountG > 0 && f.Grid.OnValueLine(centre, f.Y)) {
+            // Ink of the grid's colour is lost where its climb crosses a printed value line, every
+            // pixel of the row on it: go on across at the same column.
+            f.Bridged = true;
+            f.BestX = centre;
+            f.BestY = f.Y;
+        }
         f.Log.RowStepSummary(f.BestX, f.BestY, f.MinDist, f.FirstSeq, f.SecondSeq);
 
         if (f.Pluviogram) {
             if (HasGapPattern(f.FirstSeq)) f.PatternX = f.X;
-            if (!HasLine(f)) {
+            if (!HasLine(f) && !f.Bridged) {
                 const auto handBack = [&] {
                     // The line has run out sideways: back to stepping by columns.
                     s.FollowMode = 1;
@@ -124,8 +141,10 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
                     f.X = f.BestX = goodX;
                     f.Y = f.BestY = goodY;
                 };
+                // By geometry a thin stroke is still the pen: the printed lines are no ink.
+                const bool ranOut = runCount > 2 || (f.ByGeometry && runCount > 1);
                 if (f.Direction != -1) {
-                    if (runCount > 2) {
+                    if (ranOut) {
                         handBack();
                         return;
                     }
@@ -139,7 +158,7 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
                 if (InTopFifth(StepPointValue(s, f.BestX, f.BestY)) && RowSiphonSearch(f, s, host)) return;
                 // A shower that stops short of a siphon leaves its climb as a level line: the top
                 // of the climb runs out sideways just as the foot of a drop does.
-                if (runCount > 2) {
+                if (ranOut) {
                     handBack();
                     return;
                 }
@@ -155,7 +174,7 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
             FinishTrace(f, s, host);
             return;
         }
-        if (f.Pluviogram && f.NamedLineColor) {
+        if (f.Pluviogram && f.NamedLineColor && !f.Bridged) {
             if (f.FirstLine < 0) {
                 LoseTrace(f, host);
                 return;

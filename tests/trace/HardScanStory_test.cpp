@@ -25,19 +25,24 @@ struct HardScanCase {
     SyntheticChartType Type;
     int SpanMinutes;
     double PixelsPerMm, WidthMm, HeightMm;
-    int ValueLines;     ///< printed value lines (the usual step divided to fit)
+    int ValueLines; ///< printed value lines (the usual step divided to fit)
     TColor Ink;
-    int LineColor;      ///< "Line Color" item: 0-3 named, 4 "?" (sampled on the ink)
-    double Contrast;    ///< ink's distance from the paper as a share of the grid's; 0: full ink
+    int LineColor;   ///< "Line Color" item: 0-3 named, 4 "?" (sampled on the ink)
+    double Contrast; ///< ink's distance from the paper as a share of the grid's; 0: full ink
     bool InkAsGrid;
     bool Bilevel;
-    double Uneven;      ///< hour lines' spacing off by up to ± this share
+    double Uneven; ///< hour lines' spacing off by up to ± this share
     int Noise;
-    double Tolerance;   ///< of a value-line step
-    bool ByGeometry;    ///< ink and grid cannot be told apart by colour: the program says so
+    double Tolerance; ///< of a value-line step
+    bool ByGeometry;  ///< ink and grid cannot be told apart by colour: the program says so
+    double RainMm;    ///< pluviograms: the rain over the day; 0: 24 mm
+    bool UninkedSiphons;
 };
 
-void PrintTo(const HardScanCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const HardScanCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 const TColor kBlue = RGBToColor(25, 35, 190), kRed = RGBToColor(185, 30, 40), kViolet = RGBToColor(95, 60, 200),
              kBlack = RGBToColor(10, 10, 10), kGreenGrid = RGBToColor(90, 170, 110), kDarkGrid = RGBToColor(40, 40, 40);
@@ -64,7 +69,8 @@ SyntheticChart Render(const HardScanCase& c)
         o.TimeLineStepMinutes = 60;
         o.GridColor = kGreenGrid;
         o.RainStartMm = 1.0;
-        o.RainTotalMm = 24.0;
+        o.RainTotalMm = c.RainMm > 0 ? c.RainMm : 24.0;
+        o.UninkedSiphons = c.UninkedSiphons;
         o.Downpour = false;
         o.RainMinutesFrom = 0.15 * c.SpanMinutes;
         o.RainMinutesTo = 0.19 * c.SpanMinutes;
@@ -90,7 +96,8 @@ std::vector<std::optional<double>> SavedFields(const std::string& text, TDateTim
             if (out.size() <= size_t(slot)) out.resize(size_t(slot) + 1);
             double v = 0;
             const std::string_view f = day.Fields[i];
-            if (!f.empty() && std::from_chars(f.data(), f.data() + f.size(), v).ec == std::errc()) out[size_t(slot)] = v;
+            if (!f.empty() && std::from_chars(f.data(), f.data() + f.size(), v).ec == std::errc())
+                out[size_t(slot)] = v;
         }
     }
     return out;
@@ -142,9 +149,27 @@ TEST_P(HardScanStoryTest, ScanSaveAndCompareWithTheTruth)
     EXPECT_TRUE(s.TimeReadout) << "the trace stopped at sample " << s.DataCount << " of about "
                                << (s.EndTime - s.StartTime) / (interval * OneMinute);
     ASSERT_GE(s.DataCount, 2);
-    EXPECT_GT(s.DataTimes.back(), s.EndTime) << "last sample at " << s.DataPoints.back().X << "," << s.DataPoints.back().Y
-                                             << ", the ink at " << chart.TrueInkPoint(s.DataTimes.back()).x() << ","
-                                             << chart.TrueInkPoint(s.DataTimes.back()).y();
+    EXPECT_GT(s.DataTimes.back(), s.EndTime)
+        << "last sample at " << s.DataPoints.back().X << "," << s.DataPoints.back().Y << ", the ink at "
+        << chart.TrueInkPoint(s.DataTimes.back()).x() << "," << chart.TrueInkPoint(s.DataTimes.back()).y();
+
+    if (rain) {
+        // Each siphon of the traced stretch counted once, at its own fall.
+        int siphons = 0;
+        for (double m : chart.SiphonMinutes) {
+            const TDateTime t = chart.LeftTime + m * OneMinute;
+            if (t > s.StartTime && t < s.DataTimes.back()) ++siphons;
+        }
+        const auto counted = std::count_if(s.SiphonFalls.begin(), s.SiphonFalls.end(),
+                                           [](const TSiphonFall& fall) { return fall.Counted; });
+        EXPECT_EQ(counted, siphons);
+        for (const TSiphonFall& fall : s.SiphonFalls) {
+            const double m = (fall.Time - chart.LeftTime) * 1440;
+            double nearest = 1e9;
+            for (double sm : chart.SiphonMinutes) nearest = std::min(nearest, std::fabs(sm - m));
+            EXPECT_LE(nearest, 5.0) << "a fall counted at minute " << m;
+        }
+    }
 
     const QString csv = Path(QStringLiteral("series.csv"));
     dialogs->ExpectFile(csv).ExpectMessage(QStringLiteral("Saved!"));
@@ -183,8 +208,8 @@ TEST_P(HardScanStoryTest, ScanSaveAndCompareWithTheTruth)
         const double truth = rain ? chart.TrueRainAt(drawn) : chart.TrueValueAt(drawn);
         const double err = std::fabs(value - truth);
         if (err > worst) worst = err, worstAt = i;
-        EXPECT_LE(err, c.Tolerance * step) << "sample " << i << " at " << pixel.x() << "," << pixel.y() << ": " << value
-                                           << " against " << truth;
+        EXPECT_LE(err, c.Tolerance * step)
+            << "sample " << i << " at " << pixel.x() << "," << pixel.y() << ": " << value << " against " << truth;
         const double atOwnTime = std::fabs(value - (rain ? chart.TrueRainAt(t) : chart.TrueValueAt(t)));
         worstAtOwnTime = std::max(worstAtOwnTime, atOwnTime);
         EXPECT_LE(atOwnTime, 2 * c.Tolerance * step) << "sample " << i << " at its own time";
@@ -202,21 +227,36 @@ TEST_P(HardScanStoryTest, ScanSaveAndCompareWithTheTruth)
 const HardScanCase kCases[] = {
     // A weekly barogram printed every 2 hPa, 10.7 pixels apart, dark ink 2.4 pixels wide: samples
     // in the middle of the stroke, within a tenth of a line step.
-    {"DarkInkWeeklyBarogram", SyntheticChartType::Barogram, 10080, 8, 280, 90, 51, kBlue, 2, 0, false, false, 0, 4, 0.1, false},
-    {"DarkInkBarogram8PxPerMm", SyntheticChartType::Barogram, 2880, 8, 160, 60, 21, kBlue, 2, 0, false, false, 0, 4, 0.1, false},
-    {"DarkInkBarogram20PxPerMm", SyntheticChartType::Barogram, 2880, 20, 80, 35, 21, kBlue, 2, 0, false, false, 0, 4, 0.1, false},
-    {"DarkInkBarogram40PxPerMm", SyntheticChartType::Barogram, 2880, 40, 50, 25, 21, kBlue, 2, 0, false, false, 0, 4, 0.1, false},
+    {"DarkInkWeeklyBarogram", SyntheticChartType::Barogram, 10080, 8, 280, 90, 51, kBlue, 2, 0, false, false, 0, 4, 0.1,
+     false, 0, false},
+    {"DarkInkBarogram8PxPerMm", SyntheticChartType::Barogram, 2880, 8, 160, 60, 21, kBlue, 2, 0, false, false, 0, 4,
+     0.1, false, 0, false},
+    {"DarkInkBarogram20PxPerMm", SyntheticChartType::Barogram, 2880, 20, 80, 35, 21, kBlue, 2, 0, false, false, 0, 4,
+     0.1, false, 0, false},
+    {"DarkInkBarogram40PxPerMm", SyntheticChartType::Barogram, 2880, 40, 50, 25, 21, kBlue, 2, 0, false, false, 0, 4,
+     0.1, false, 0, false},
     // Ink a third as far from the paper as the grid: sampled on the ink with "?", and named.
-    {"FaintInkSampledBarogram", SyntheticChartType::Barogram, 2880, 8, 160, 60, 21, kViolet, 4, 1.0 / 3, false, false, 0, 4, 0.25, false},
-    {"FaintInkNamedBlueThermogram", SyntheticChartType::Thermogram, 2880, 12, 120, 50, 21, kBlue, 2, 1.0 / 3, false, false, 0, 4, 0.25, false},
+    {"FaintInkSampledBarogram", SyntheticChartType::Barogram, 2880, 8, 160, 60, 21, kViolet, 4, 1.0 / 3, false, false,
+     0, 4, 0.25, false, 0, false},
+    {"FaintInkNamedBlueThermogram", SyntheticChartType::Thermogram, 2880, 12, 120, 50, 21, kBlue, 2, 1.0 / 3, false,
+     false, 0, 4, 0.25, false, 0, false},
     // Ink of the grid's colour, and a bilevel scan of black ink on a black grid.
-    {"GridColouredInkBarogram", SyntheticChartType::Barogram, 2880, 8, 160, 60, 21, kBlack, 4, 0, true, false, 0, 4, 0.25, true},
-    {"BilevelBlackInkThermogram", SyntheticChartType::Thermogram, 2880, 8, 160, 60, 21, kBlack, 3, 0, false, true, 0, 4, 0.25, true},
+    {"GridColouredInkBarogram", SyntheticChartType::Barogram, 2880, 8, 160, 60, 21, kBlack, 4, 0, true, false, 0, 4,
+     0.25, true, 0, false},
+    {"BilevelBlackInkThermogram", SyntheticChartType::Thermogram, 2880, 8, 160, 60, 21, kBlack, 3, 0, false, true, 0, 4,
+     0.25, true, 0, false},
     // A daily pluviogram with its hour lines printed unevenly (±2 %), the drops inked.
-    {"FaintInkDailyPluviogram31PxPerMm", SyntheticChartType::Pluviogram, 1440, 31, 60, 30, 11, kViolet, 4, 1.0 / 3, false, false, 0.02, 4, 0.25, false},
+    {"FaintInkDailyPluviogram31PxPerMm", SyntheticChartType::Pluviogram, 1440, 31, 60, 30, 11, kViolet, 4, 1.0 / 3,
+     false, false, 0.02, 4, 0.25, false, 0, false},
+    // A pluviogram inked in the grid's colour: the pen climbs steeply across the printed value
+    // lines and reaches the top of the scale on one, its siphon drops inked through them.
+    {"GridColouredInkPluviogram", SyntheticChartType::Pluviogram, 1440, 12, 100, 40, 11, kBlack, 4, 0, true, false, 0,
+     4, 0.25, true, 0, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scans, HardScanStoryTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<HardScanCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<HardScanCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 } // namespace
