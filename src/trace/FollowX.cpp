@@ -14,6 +14,8 @@ constexpr int kHalfWindow = 10;
 constexpr int kMostLinePixels = 10;
 /// A run of ink longer than this down one column is no stroke the window can place.
 constexpr int kLongestStroke = 64;
+/// Rows either side of the pen's row within which a printed value line can hide it.
+constexpr int kNearRows = 3;
 
 /// Whether (x, y) reads as ink, classed as the window classes it, without counting it.
 bool InkAt(const TFollowState& f, const TraceRaster& raster, int x, int y)
@@ -44,6 +46,17 @@ bool HiddenByPrintedLine(const TFollowState& f, const TraceRaster& raster, int x
     for (int yy = y - 1; dark(yy) && run < kLongestStroke; --yy) ++run;
     for (int yy = y + 1; dark(yy) && run < kLongestStroke; ++yy) ++run;
     return float(run) >= f.Grid.ValueLineWidthAt(x, y) + 1.0f;
+}
+
+/// HiddenByPrintedLine at the pen's row or a few rows off it: the last ink seen may be the
+/// stroke's edge beside the value line that now hides it.
+bool HiddenNear(const TFollowState& f, const TraceRaster& raster, int x, int y)
+{
+    if (HiddenByPrintedLine(f, raster, x, y)) return true;
+    if (!f.ByGeometry) return false;
+    for (int d = 1; d <= kNearRows; ++d)
+        if (HiddenByPrintedLine(f, raster, x, y - d) || HiddenByPrintedLine(f, raster, x, y + d)) return true;
+    return false;
 }
 
 /// Whether the ink down the column goes on at `y`: ink there, or, where ink and grid share a
@@ -137,7 +150,7 @@ void FollowX(TFollowState& f, TChartState& s, TraceHost& host)
         if (f.CountL > 0) {
             f.MinDist = nearestInk;
             f.BestY = nearestInkY;
-        } else if (f.CountG > 0 && HiddenByPrintedLine(f, raster, f.X, s.SearchY)) {
+        } else if (f.CountG > 0 && HiddenNear(f, raster, f.X, s.SearchY)) {
             // The ink is lost only where a printed line crosses or hides it: go on across at the
             // same height.
             f.Bridged = true;

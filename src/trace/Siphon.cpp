@@ -55,7 +55,51 @@ std::optional<SiphonFoot> SiphonFootOf(const TChartState& s, int x, int y)
     return SiphonFoot{RoundHalfEven(footX), RoundHalfEven(footY), kPluviogramScale / -perRow};
 }
 
+namespace {
+
+/// What one step of a follower has gathered: a search that finds no foot leaves the step as it
+/// was, so that a step that crossed a printed line still holds its row.
+struct StepGathered {
+    explicit StepGathered(const TFollowState& f)
+        : MinDist(f.MinDist), CountB(f.CountB), CountG(f.CountG), CountL(f.CountL), FirstLine(f.FirstLine),
+          LastLine(f.LastLine), FirstSeq(f.FirstSeq), SecondSeq(f.SecondSeq), HasSampleY(f.HasSampleY),
+          Bridged(f.Bridged)
+    {
+    }
+    void RestoreTo(TFollowState& f) const
+    {
+        f.MinDist = MinDist;
+        f.CountB = CountB;
+        f.CountG = CountG;
+        f.CountL = CountL;
+        f.FirstLine = FirstLine;
+        f.LastLine = LastLine;
+        f.FirstSeq = FirstSeq;
+        f.SecondSeq = SecondSeq;
+        f.HasSampleY = HasSampleY;
+        f.Bridged = Bridged;
+    }
+    float MinDist;
+    int CountB, CountG, CountL, FirstLine, LastLine;
+    std::string FirstSeq, SecondSeq;
+    bool HasSampleY, Bridged;
+};
+
+bool SearchFoot(TFollowState& f, TChartState& s, TraceHost& host, char axis);
+
+} // namespace
+
 bool FindSiphonFoot(TFollowState& f, TChartState& s, TraceHost& host, char axis)
+{
+    const StepGathered step(f);
+    if (SearchFoot(f, s, host, axis)) return true;
+    step.RestoreTo(f);
+    return false;
+}
+
+namespace {
+
+bool SearchFoot(TFollowState& f, TChartState& s, TraceHost& host, char axis)
 {
     const int topX = f.BestX, topY = f.BestY;
     const std::optional<SiphonFoot> foot = SiphonFootOf(s, topX, topY);
@@ -109,6 +153,8 @@ bool FindSiphonFoot(TFollowState& f, TChartState& s, TraceHost& host, char axis)
     }
     return false;
 }
+
+} // namespace
 
 QString SiphonFallsText(const std::vector<TSiphonFall>& falls)
 {

@@ -248,10 +248,13 @@ const HardScanCase kCases[] = {
     // A daily pluviogram with its hour lines printed unevenly (±2 %), the drops inked.
     {"FaintInkDailyPluviogram31PxPerMm", SyntheticChartType::Pluviogram, 1440, 31, 60, 30, 11, kViolet, 4, 1.0 / 3,
      false, false, 0.02, 4, 0.25, false, 0, false},
-    // A pluviogram inked in the grid's colour: the pen climbs steeply across the printed value
-    // lines and reaches the top of the scale on one, its siphon drops inked through them.
+    // A pluviogram inked in the grid's colour, and a bilevel scan of one: the pen climbs steeply
+    // across the printed value lines and reaches the top of the scale on one, its siphon drops
+    // inked through them.
     {"GridColouredInkPluviogram", SyntheticChartType::Pluviogram, 1440, 12, 100, 40, 11, kBlack, 4, 0, true, false, 0,
      4, 0.25, true, 0, false},
+    {"BilevelPluviogram", SyntheticChartType::Pluviogram, 1440, 12, 100, 40, 11, kBlack, 3, 0, false, true, 0, 4, 0.25,
+     true, 0, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scans, HardScanStoryTest, ::testing::ValuesIn(kCases),
