@@ -55,6 +55,9 @@ struct TFollowState {
     /// HasSampleY.
     int SampleY = 0;
     bool HasSampleY = false;
+    /// The same for the row follower: the middle of the stroke along the step's row.
+    int SampleX = 0;
+    bool HasSampleX = false;
     /// The step's window showed no ink but was crossing a printed line: the step held its row.
     bool Bridged = false;
     /// The step point's height with the chart's tilt taken out.
@@ -74,7 +77,7 @@ struct TFollowState {
         FirstLine = LastLine = -10;
         FirstSeq.clear();
         SecondSeq.clear();
-        HasSampleY = false;
+        HasSampleY = HasSampleX = false;
         Bridged = false;
     }
 };

@@ -136,10 +136,12 @@ void TimeRecordAndYield(TFollowState& f, TChartState& s, TraceHost& host)
 {
     s.MouseY = f.BestY - 10;
     // The sample is read at the stroke's middle; the window goes on from the step point.
-    const int stepY = f.BestY;
+    const int stepX = f.BestX, stepY = f.BestY;
     if (f.HasSampleY) f.BestY = f.SampleY;
+    if (f.HasSampleX) f.BestX = f.SampleX;
     TimeTracePoint(f, s);
     RecordSample(f, s);
+    f.BestX = stepX;
     f.BestY = stepY;
     f.Log.EndLine();
     host.ProcessEvents();
@@ -157,4 +159,7 @@ bool HasLine(const TFollowState& f)
     return f.FirstSeq.find('L') != std::string::npos || f.SecondSeq.find('L') != std::string::npos;
 }
 
-float StepPointValue(const TChartState& s, int x, int y) { return (float(x) * s.ValueCX + s.ValueC0) + float(y) * s.ValueCY; }
+float StepPointValue(const TChartState& s, int x, int y)
+{
+    return (float(x) * s.ValueCX + s.ValueC0) + float(y) * s.ValueCY;
+}

@@ -130,6 +130,12 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
             f.BestY = f.Y;
         }
         f.Log.RowStepSummary(f.BestX, f.BestY, f.MinDist, f.FirstSeq, f.SecondSeq);
+        // On a steep climb a thick stroke spans several columns: the sample is read at its
+        // middle, not at its pixel nearest the ink's colour.
+        if (f.Pluviogram && !f.Bridged && f.FirstLine >= 0) {
+            f.SampleX = (f.FirstLine + f.LastLine) / 2;
+            f.HasSampleX = true;
+        }
 
         if (f.Pluviogram) {
             if (HasGapPattern(f.FirstSeq)) f.PatternX = f.X;

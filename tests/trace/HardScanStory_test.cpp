@@ -255,6 +255,10 @@ const HardScanCase kCases[] = {
      4, 0.25, true, 0, false},
     {"BilevelPluviogram", SyntheticChartType::Pluviogram, 1440, 12, 100, 40, 11, kBlack, 3, 0, false, true, 0, 4, 0.25,
      true, 0, false},
+    // The operator's chart: a day at 31 pixels a millimetre, faint ink, about 49 mm in four fills
+    // with the siphon drops not inked, the Line colour sampled on the ink with "?".
+    {"FaintInkUninkedSiphonsPluviogram31PxPerMm", SyntheticChartType::Pluviogram, 1440, 31, 60, 30, 11, kViolet, 4,
+     1.0 / 3, false, false, 0, 4, 0.25, false, 48, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scans, HardScanStoryTest, ::testing::ValuesIn(kCases),
