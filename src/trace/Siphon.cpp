@@ -63,7 +63,7 @@ struct StepGathered {
     explicit StepGathered(const TFollowState& f)
         : MinDist(f.MinDist), CountB(f.CountB), CountG(f.CountG), CountL(f.CountL), FirstLine(f.FirstLine),
           LastLine(f.LastLine), FirstSeq(f.FirstSeq), SecondSeq(f.SecondSeq), HasSampleY(f.HasSampleY),
-          Bridged(f.Bridged)
+          HasSampleX(f.HasSampleX), Bridged(f.Bridged)
     {
     }
     void RestoreTo(TFollowState& f) const
@@ -77,12 +77,13 @@ struct StepGathered {
         f.FirstSeq = FirstSeq;
         f.SecondSeq = SecondSeq;
         f.HasSampleY = HasSampleY;
+        f.HasSampleX = HasSampleX;
         f.Bridged = Bridged;
     }
     float MinDist;
     int CountB, CountG, CountL, FirstLine, LastLine;
     std::string FirstSeq, SecondSeq;
-    bool HasSampleY, Bridged;
+    bool HasSampleY, HasSampleX, Bridged;
 };
 
 bool SearchFoot(TFollowState& f, TChartState& s, TraceHost& host, char axis);
