@@ -48,14 +48,19 @@ bool HiddenByPrintedLine(const TFollowState& f, const TraceRaster& raster, int x
     return float(run) >= f.Grid.ValueLineWidthAt(x, y) + 1.0f;
 }
 
-/// HiddenByPrintedLine at the pen's row or a few rows off it: the last ink seen may be the
-/// stroke's edge beside the value line that now hides it.
-bool HiddenNear(const TFollowState& f, const TraceRaster& raster, int x, int y)
+/// HiddenByPrintedLine at the pen's row or a few rows off it, the row where it is hidden in
+/// `row`: the last ink seen may be the stroke's edge beside the value line that now hides it.
+bool HiddenNear(const TFollowState& f, const TraceRaster& raster, int x, int y, int& row)
 {
+    row = y;
     if (HiddenByPrintedLine(f, raster, x, y)) return true;
     if (!f.ByGeometry) return false;
     for (int d = 1; d <= kNearRows; ++d)
-        if (HiddenByPrintedLine(f, raster, x, y - d) || HiddenByPrintedLine(f, raster, x, y + d)) return true;
+        for (const int yy : {y - d, y + d})
+            if (HiddenByPrintedLine(f, raster, x, yy)) {
+                row = yy;
+                return true;
+            }
     return false;
 }
 
@@ -150,11 +155,11 @@ void FollowX(TFollowState& f, TChartState& s, TraceHost& host)
         if (f.CountL > 0) {
             f.MinDist = nearestInk;
             f.BestY = nearestInkY;
-        } else if (f.CountG > 0 && HiddenNear(f, raster, f.X, s.SearchY)) {
+        } else if (int hiddenAt = 0; f.CountG > 0 && HiddenNear(f, raster, f.X, s.SearchY, hiddenAt)) {
             // The ink is lost only where a printed line crosses or hides it: go on across at the
-            // same height.
+            // height where it is hidden.
             f.Bridged = true;
-            f.BestY = s.SearchY;
+            f.BestY = hiddenAt;
         }
         f.Log.StepSummary(f.BestX, f.BestY, f.MinDist, f.FirstSeq, f.SecondSeq);
         // The sample is read at the middle of the stroke, not at its pixel nearest the ink's
