@@ -147,6 +147,7 @@ TraceRun TraceLargeChart(benchmark::State& state, const QString& path, const Syn
         s.DataTimes.assign(1, s.StartTime);
         s.DataValues.assign(1, 0.0f);
         s.SiphonOffset = 0;
+        s.SiphonFalls.clear();
         s.FirstPass = true;
         s.FollowMode = 1;
         s.ScanCancel = false;
