@@ -4,7 +4,7 @@
 // the event loop per step. Budget: at most half of BM_DecodeJpeg_12000x5000 in the same run.
 #include "ArcGlobalsGuard.h"
 #include "BenchSupport.h"
-#include "calibration/TimeArc.h"
+#include "TruthCalibration.h"
 #include "platform/Widgets.h"
 #include "shell/ChartState.h"
 #include "trace/FollowState.h"
@@ -89,37 +89,15 @@ TraceRun TraceLargeChart(benchmark::State& state, const QString& path, const Syn
 
     // The time arcs of curved charts are globals of the calibration.
     const ArcGlobalsGuard arcGuard;
-    XCenter = truth.XCenter;
-    YCenter = truth.YCenter;
-    RadiusX = truth.RadiusX;
-    RadiusY = truth.RadiusY;
     s = TChartState();
-    s.SlantDX = 1000;
-    s.SlantDY = float(1000 * truth.Slant);
-    s.SlantX0 = float(truth.SlantX0);
-    s.ValueC0 = float(truth.ValueC0);
-    s.ValueCX = float(truth.ValueCX);
-    s.ValueCY = float(truth.ValueCY);
-    s.TimeC0 = float(truth.TimeC0);
-    s.TimeCX = float(truth.TimeCX);
-    s.TimeCY = float(truth.TimeCY);
-    s.MinutesPerPixel = 1 / truth.PixelsPerMinute;
-    s.LeftTime = truth.LeftTime;
+    ApplyTruthCalibration(truth, s);
     // The ink runs from an hour before the left time line to an hour after the right one: the
     // trace covers nearly all of it and ends by time just before it runs out.
     s.StartTime = truth.LeftTime - 50 * OneMinute;
     s.EndTime = truth.RightTime + 50 * OneMinute;
     s.IntervalMinutes = 15;
     // The calibration rows: what the trace's search for the printed lines starts from.
-    for (size_t line : {size_t(0), size_t(3), size_t(5), size_t(7), size_t(10)}) {
-        const SyntheticValueLine& l = truth.ValueLines.at(line);
-        s.GridValues.push_back(float(l.Value));
-        s.GridLeftX.push_back(int(std::lrint(l.Left.x())));
-        s.GridLeftY.push_back(int(std::lrint(l.Left.y())));
-        s.GridRightX.push_back(int(std::lrint(l.Right.x())));
-        s.GridRightY.push_back(int(std::lrint(l.Right.y())));
-    }
-    s.GridPointCount = int(s.GridValues.size());
+    AddTruthRows(truth, {0, 3, 5, 7, 10}, s);
     const QPointF start = truth.TrueInkPoint(s.StartTime);
     const int startX = int(std::lrint(start.x())), startY = int(std::lrint(start.y()));
 

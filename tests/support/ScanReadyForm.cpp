@@ -1,6 +1,6 @@
 #include "ScanReadyForm.h"
 
-#include "calibration/TimeArc.h"
+#include "TruthCalibration.h"
 
 #include <QFile>
 #include <QObject>
@@ -19,18 +19,7 @@ void ScanReadyFormTest::SetUp()
 
     // FormTest's arc guard gives the arc back after the test.
     TChartState& s = S();
-    XCenter = chart.XCenter;
-    YCenter = chart.YCenter;
-    RadiusX = chart.RadiusX;
-    RadiusY = chart.RadiusY;
-    s.SlantDX = 1000;
-    s.SlantDY = float(1000 * chart.Slant);
-    s.SlantX0 = float(chart.SlantX0);
-    s.ValueC0 = float(chart.ValueC0);
-    s.ValueCX = float(chart.ValueCX);
-    s.ValueCY = float(chart.ValueCY);
-    s.MinutesPerPixel = 1 / chart.PixelsPerMinute;
-    s.LeftTime = chart.LeftTime;
+    ApplyTruthCalibration(chart, s);
     s.RightTime = chart.RightTime;
     s.StartTime = chart.LeftTime + 120 * OneMinute;
     s.EndTime = chart.RightTime - 120 * OneMinute;

@@ -2,7 +2,7 @@
 // the value and time lines confirmed in the scan where they are printed, evenly or not.
 #include "ArcGlobalsGuard.h"
 #include "SyntheticChart.h"
-#include "calibration/TimeArc.h"
+#include "TruthCalibration.h"
 #include "trace/PrintedGrid.h"
 
 #include <gtest/gtest.h>
@@ -28,31 +28,13 @@ TEST(CommonValueStepTest, LargestStepDividingEveryGap)
     for (const auto& c : cases) EXPECT_NEAR(CommonValueStep(c.Values), c.Step, 1e-4) << c.Values.size();
 }
 
-// The calibration a solve of the chart gives, straight from its truth.
+// The calibration a solve of the chart gives, straight from its truth, on five value lines.
 TChartState StateOf(const SyntheticChart& chart)
 {
     TChartState s;
-    s.SlantDX = 1000;
-    s.SlantDY = float(1000 * chart.Slant);
-    s.SlantX0 = float(chart.SlantX0);
-    s.ValueC0 = float(chart.ValueC0);
-    s.ValueCX = float(chart.ValueCX);
-    s.ValueCY = float(chart.ValueCY);
-    s.TimeC0 = float(chart.TimeC0);
-    s.TimeCX = float(chart.TimeCX);
-    s.TimeCY = float(chart.TimeCY);
-    s.MinutesPerPixel = 1 / chart.PixelsPerMinute;
-    s.LeftTime = chart.LeftTime;
+    ApplyTruthCalibration(chart, s);
     s.IntervalMinutes = 15;
-    for (int line : {0, 3, 5, 7, 10}) {
-        const SyntheticValueLine& l = chart.ValueLines[size_t(line)];
-        s.GridValues.push_back(float(l.Value));
-        s.GridLeftX.push_back(int(std::lround(l.Left.x())));
-        s.GridLeftY.push_back(int(std::lround(l.Left.y())));
-        s.GridRightX.push_back(int(std::lround(l.Right.x())));
-        s.GridRightY.push_back(int(std::lround(l.Right.y())));
-    }
-    s.GridPointCount = 5;
+    AddTruthRows(chart, {0, 3, 5, 7, 10}, s);
     return s;
 }
 
@@ -81,7 +63,6 @@ TEST_P(PrintedGridTest, FindsEveryPrintedLineWhereItIsPrinted)
         o.PixelsPerMinute = 1.0;
     }
     const SyntheticChart chart = RenderSyntheticChart(o);
-    XCenter = chart.XCenter, YCenter = chart.YCenter, RadiusX = chart.RadiusX, RadiusY = chart.RadiusY;
     const TChartState s = StateOf(chart);
     const PrintedGrid g = FindPrintedGrid(s, int(c.Type), TraceRaster::Of(&chart.Image), o.PaperColor, o.GridColor);
     EXPECT_EQ(g.ValueLineCount(), o.ValueLines);
