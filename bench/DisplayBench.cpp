@@ -3,6 +3,7 @@
 #include "calibration/TimeArc.h"
 #include "display/Overlays.h"
 #include "display/Rotation.h"
+#include "platform/AreaAverage.h"
 #include "platform/FastRaster.h"
 #include "platform/Widgets.h"
 
@@ -103,6 +104,30 @@ void BM_RedisplayAllOverlays_12000x5000(benchmark::State& state)
     state.counters["time_lines"] = std::floor((s.RightTime - s.LeftTime) * 1440.0 / s.IntervalMinutes) + 2;
 }
 BENCHMARK(BM_RedisplayAllOverlays_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The whole chart shown zoomed out in a 1,000-pixel-wide image area, every overlay drawn on the
+// display raster: what the view does after a redisplay marks the raster changed, i.e. every
+// block averaged and the visible picture painted. The redisplay's own drawing into the 1:1
+// raster is BM_RedisplayAllOverlays.
+void BM_RedisplayZoomedOut_12000x5000(benchmark::State& state)
+{
+    DisplayScene& scene = Scene();
+    TImageView view;
+    view.SetPicture(scene.Bare);
+    RedisplayOverlays(view.GetCanvas(), scene.Bare, scene.State, scene.Controls);
+    int step = 0;
+    while (ReducedSize(scene.Bare.size(), 1 << -step).width() > 1000) --step;
+    view.SetZoomStep(step);
+    QImage screen(view.size(), QImage::Format_RGB32);
+    const QRect whole = view.Picture().Image().rect();
+    for (auto _ : state) {
+        view.GetCanvas().OnDirty(whole);
+        view.render(&screen);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+    state.counters["view_width"] = view.width();
+}
+BENCHMARK(BM_RedisplayZoomedOut_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // Where the time goes: the copy alone (0), then with one overlay on: hand trace (1), control
 // points (2), series points (3), grid (4).

@@ -64,8 +64,9 @@ void TForm1::ResidualsPickChosen(int row, bool right)
     const TPoint pick = right ? r.Right.Pick : r.Left.Pick;
     // The pick in the middle of the view; the bars stop at the image's edges.
     const QWidget* view = ScrollBox1->viewport();
-    ScrollBox1->horizontalScrollBar()->setValue(Image1->x() + pick.X - view->width() / 2);
-    ScrollBox1->verticalScrollBar()->setValue(Image1->y() + pick.Y - view->height() / 2);
+    const QPoint at = Image1->ToView(QPoint(pick.X, pick.Y));
+    ScrollBox1->horizontalScrollBar()->setValue(Image1->x() + at.x() - view->width() / 2);
+    ScrollBox1->verticalScrollBar()->setValue(Image1->y() + at.y() - view->height() / 2);
 }
 
 void TForm1::PlaceResidualsPanel()

@@ -4,6 +4,7 @@
 #include "display/Overlays.h"
 #include "display/Rotation.h"
 #include "display/uTimeInterval.h"
+#include "platform/AreaAverage.h"
 #include "shell/uVellum.h"
 
 #include <QAction>
@@ -13,6 +14,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
 
 OverlayControls TForm1::OverlayReadings() const
 {
@@ -28,7 +32,7 @@ OverlayControls TForm1::OverlayReadings() const
     c.GridVisible = GridOverlayVisibleMI->isChecked();
     c.GridLineWidth = TimeIntervalFrm->LineWidthRG->ItemIndex() + 1;
     c.ChartType = ChartTypeRG->ItemIndex();
-    c.ViewWidth = Image1->width();
+    c.ViewWidth = Image1->Picture().Width(); // the raster's, whatever the zoom
     if (State.PickLeft) c.PickLabel = StringGrid1->Cells(1, State.SelRow);
     c.Residuals = ResidualsToDraw();
     return c;
@@ -68,7 +72,7 @@ void TForm1::RestoreMarkPatch(TBitMapSaved& entry) { ::RestoreMarkPatch(Image1->
 
 void TForm1::SaveLabelPatches(TBitMapSaved& entry, const QString& text)
 {
-    ::SaveLabelPatches(Image1->GetCanvas(), entry, text, Image1->width());
+    ::SaveLabelPatches(Image1->GetCanvas(), entry, text, Image1->Picture().Width());
 }
 
 void TForm1::RestoreLabelPatches(TBitMapSaved& entry) { ::RestoreLabelPatches(Image1->GetCanvas(), entry); }
@@ -230,7 +234,7 @@ void TForm1::RotateImage(int angle)
     State.BareImage.Image() = QImage();
     rubberBands_.Forget();
     Image1->SetPicture(RotateRaster(State.SourceImage, angle));
-    if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->height());
+    if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->y() + Image1->height());
     // The bare copy shares the turned raster until the first overlay is drawn.
     State.BareImage.Assign(Image1->Picture().Image());
     bareOrigin_.Note(State.SourceImage, State.BareImage.Image(), angle);
@@ -251,5 +255,63 @@ void TForm1::ScrollRightBtn1Click()
     bar->setValue(bar->value() + ScrollBox1->viewport()->width());
 }
 
-// Zoom stays off: both zoom items are disabled for good.
-void TForm1::ZoomOutMIClick() {}
+// ---- zoom ----
+
+int TForm1::FitZoomStep() const
+{
+    const QSize raster = Image1->Picture().Image().size();
+    const QSize area = ScrollBox1->viewport()->size();
+    if (raster.isEmpty() || area.isEmpty()) return 0;
+    int step = 0;
+    while (step > TImageView::kMinZoomStep &&
+           (ReducedSize(raster, 1 << -step).width() > area.width() ||
+            ReducedSize(raster, 1 << -step).height() > area.height()))
+        --step;
+    return step;
+}
+
+void TForm1::ZoomAbout(int step, QPoint anchor)
+{
+    if (!State.ImageLoaded) return;
+    step = std::clamp(step, std::min(0, FitZoomStep()), TImageView::kMaxZoomStep);
+    if (step == Image1->ZoomStep()) return;
+    QScrollBar* h = ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = ScrollBox1->verticalScrollBar();
+    // The raster point under the anchor stays under it.
+    const QPointF inView = QPointF(h->value() + anchor.x() - Image1->x(), v->value() + anchor.y() - Image1->y());
+    const double before = std::ldexp(1.0, Image1->ZoomStep());
+    const QPointF raster = inView / before;
+    Image1->SetZoomStep(step);
+    if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->y() + Image1->height());
+    const double after = std::ldexp(1.0, step);
+    h->setValue(int(std::lround(raster.x() * after)) + Image1->x() - anchor.x());
+    v->setValue(int(std::lround(raster.y() * after)) + Image1->y() - anchor.y());
+    UpdateZoomActions();
+    UpdateMagnifier();
+}
+
+void TForm1::UpdateZoomActions()
+{
+    const bool loaded = State.ImageLoaded;
+    ZoomInMI->setEnabled(loaded);
+    ZoomOutMI->setEnabled(loaded);
+    FitWholeChartMI->setEnabled(loaded);
+}
+
+QPoint TForm1::ViewportMiddle() const
+{
+    const QSize area = ScrollBox1->viewport()->size();
+    return {area.width() / 2, area.height() / 2};
+}
+
+void TForm1::ZoomInMIClick() { ZoomAbout(Image1->ZoomStep() + 1, ViewportMiddle()); }
+void TForm1::ZoomOutMIClick() { ZoomAbout(Image1->ZoomStep() - 1, ViewportMiddle()); }
+void TForm1::FitWholeChartMIClick() { ZoomAbout(FitZoomStep(), QPoint(0, 0)); }
+
+void TForm1::ScrollToPixel(TPoint p)
+{
+    const QPoint at = Image1->ToView(QPoint(p.X, p.Y)) + Image1->pos();
+    const QSize area = ScrollBox1->viewport()->size();
+    ScrollBox1->horizontalScrollBar()->setValue(at.x() - area.width() / 2);
+    ScrollBox1->verticalScrollBar()->setValue(at.y() - area.height() / 2);
+}

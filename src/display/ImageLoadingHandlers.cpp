@@ -59,14 +59,16 @@ bool TForm1::LoadChartImage()
     Image1->Stretch = Image1->Proportional = false;
     rubberBands_.Forget();
     Image1->SetPicture(s.SourceImage);
-    if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->height());
-    if (Image1->width() < s.SourceImage.width() || Image1->height() < s.SourceImage.height())
+    if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->y() + Image1->height());
+    if (Image1->ZoomStep() == 0 &&
+        (Image1->width() < s.SourceImage.width() || Image1->height() < s.SourceImage.height()))
         Image1->Stretch = Image1->Proportional = true;
 
     Panel2->setEnabled(true);
     Panel3->setEnabled(false);
     StringGrid1->setEnabled(false);
     s.ImageLoaded = true;
+    UpdateZoomActions();
     // Pluviograms are chosen like the other charts; nothing else could ever reach them.
     ChartTypeRG->SetItemEnabled(3, true);
     s.BareImage.Assign(s.SourceImage);

@@ -46,7 +46,7 @@ void TForm1::UpdateMagnifier(bool mayShow)
 void TForm1::MagnifierPointerAt(int x, int y)
 {
     pointerOnImage_ = true;
-    magnifierPointer_ = Image1->mapTo(ScrollBox1->viewport(), QPoint(x, y));
+    magnifierPointer_ = Image1->mapTo(ScrollBox1->viewport(), Image1->ToView(QPoint(x, y)));
 }
 
 void TForm1::MagnifierPointerLeft()

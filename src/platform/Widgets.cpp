@@ -1,5 +1,7 @@
 #include "platform/Widgets.h"
 
+#include "platform/AreaAverage.h"
+
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 // ---- TRadioGroup ----
 
@@ -253,44 +256,106 @@ TImageView::TImageView(QWidget* parent) : QWidget(parent)
 void TImageView::HookCanvas()
 {
     picture_.GetCanvas().OnDirty = [this](const QRect& r) {
-        if (!Stretch) {
-            update(r);
-        } else {
+        if (Stretch) {
             update();
+            return;
         }
+        const QRect v = ToView(r);
+        if (zoomStep_ < 0) staleReduced_ += v;
+        update(v);
     };
+}
+
+QSize TImageView::ViewSize() const
+{
+    const QSize img = picture_.Image().size();
+    if (zoomStep_ >= 0) return {img.width() << zoomStep_, img.height() << zoomStep_};
+    return ReducedSize(img, 1 << -zoomStep_);
+}
+
+void TImageView::Refit()
+{
+    if (zoomStep_ < 0) {
+        const QSize size = ViewSize();
+        if (reduced_.size() != size) reduced_ = QImage(size, QImage::Format_RGB32);
+        staleReduced_ = QRegion(QRect(QPoint(0, 0), size));
+    } else {
+        reduced_ = QImage();
+        staleReduced_ = QRegion();
+    }
+    if (Stretch) {
+        resize(picture_.Width(), picture_.Height());
+    } else {
+        resize(ViewSize());
+    }
+    update();
 }
 
 void TImageView::SetPicture(const QImage& image)
 {
     picture_.Assign(image);
     HookCanvas();
-    resize(picture_.Width(), picture_.Height());
-    update();
+    Refit();
 }
 
 void TImageView::SetPictureSize(int w, int h)
 {
     picture_.SetSize(w, h);
     HookCanvas();
-    resize(w, h);
-    update();
+    Refit();
+}
+
+void TImageView::SetZoomStep(int step)
+{
+    step = std::clamp(step, kMinZoomStep, kMaxZoomStep);
+    if (step == zoomStep_) return;
+    zoomStep_ = step;
+    Refit();
+}
+
+QPoint TImageView::ToView(const QPoint& p) const
+{
+    if (zoomStep_ >= 0) return {p.x() << zoomStep_, p.y() << zoomStep_};
+    return {p.x() >> -zoomStep_, p.y() >> -zoomStep_};
+}
+
+QRect TImageView::ToView(const QRect& r) const
+{
+    if (r.isEmpty()) return {};
+    const QPoint a = ToView(r.topLeft()), b = ToView(r.bottomRight());
+    const int s = zoomStep_ > 0 ? 1 << zoomStep_ : 1;
+    return QRect(a, QPoint(b.x() + s - 1, b.y() + s - 1));
 }
 
 QRect TImageView::TargetRect() const
 {
     const QSize img = picture_.Image().size();
-    if (!Stretch || img.isEmpty()) return QRect(QPoint(0, 0), img);
+    if (!Stretch || img.isEmpty()) return QRect(QPoint(0, 0), Stretch ? img : ViewSize());
     QSize s = Proportional ? img.scaled(size(), Qt::KeepAspectRatio) : size();
     return QRect(QPoint(0, 0), s);
 }
 
 QPoint TImageView::ToRaster(const QPoint& p) const
 {
-    const QRect t = TargetRect();
     const QSize img = picture_.Image().size();
-    if (!Stretch || t.isEmpty() || t.size() == img) return p;
+    if (!Stretch) {
+        if (zoomStep_ == 0) return p;
+        if (zoomStep_ > 0) return {p.x() >> zoomStep_, p.y() >> zoomStep_};
+        // A screen pixel shows a block: the block's middle pixel stands for it.
+        const int f = 1 << -zoomStep_;
+        const auto inside = [f](int v, int size) { return std::clamp(v * f + f / 2, 0, std::max(0, size - 1)); };
+        return {inside(p.x(), img.width()), inside(p.y(), img.height())};
+    }
+    const QRect t = TargetRect();
+    if (t.isEmpty() || t.size() == img) return p;
     return QPoint(int(qint64(p.x()) * img.width() / t.width()), int(qint64(p.y()) * img.height() / t.height()));
+}
+
+QPoint TImageView::PointerPixel(const QPointF& position) const
+{
+    // The screen pixel the pointer is in, not the nearest corner: at a zoom a half pixel is a
+    // whole raster pixel away.
+    return ToRaster(QPoint(int(std::floor(position.x())), int(std::floor(position.y()))));
 }
 
 void TImageView::paintEvent(QPaintEvent* e)
@@ -302,21 +367,32 @@ void TImageView::paintEvent(QPaintEvent* e)
         p.fillRect(e->rect(), palette().window());
         return;
     }
-    if (t.size() == img.size()) {
-        const QRect r = e->rect().intersected(t);
-        p.drawImage(r.topLeft(), img, r);
-    } else {
+    const QRect r = e->rect().intersected(t);
+    if (Stretch && t.size() != img.size()) {
         p.drawImage(t, img);
+    } else if (Stretch || zoomStep_ == 0) {
+        p.drawImage(r.topLeft(), img, r);
+    } else if (zoomStep_ > 0) {
+        // Sharp squares: each raster pixel drawn whole, the painter clipping to the exposed part.
+        const int k = zoomStep_;
+        const QRect src = QRect(QPoint(r.left() >> k, r.top() >> k), QPoint(r.right() >> k, r.bottom() >> k))
+                              .intersected(img.rect());
+        if (!src.isEmpty())
+            p.drawImage(QRect(src.x() << k, src.y() << k, src.width() << k, src.height() << k), img, src);
+    } else {
+        for (const QRect& stale : staleReduced_.intersected(r)) AreaAverage(img, 1 << -zoomStep_, reduced_, stale);
+        staleReduced_ -= r;
+        p.drawImage(r.topLeft(), reduced_, r);
     }
     const QRegion outside = QRegion(e->rect()) - QRegion(t);
-    for (const QRect& r : outside) p.fillRect(r, palette().window());
+    for (const QRect& o : outside) p.fillRect(o, palette().window());
 }
 
 void TImageView::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) return;
     pressed_ = true;
-    const QPoint r = ToRaster(e->position().toPoint());
+    const QPoint r = PointerPixel(e->position());
     if (OnMouseDown) OnMouseDown(r.x(), r.y(), e->modifiers());
 }
 
@@ -329,7 +405,7 @@ void TImageView::mouseReleaseEvent(QMouseEvent* e)
 
 void TImageView::mouseMoveEvent(QMouseEvent* e)
 {
-    const QPoint r = ToRaster(e->position().toPoint());
+    const QPoint r = PointerPixel(e->position());
     if (OnMouseMove) OnMouseMove(r.x(), r.y());
 }
 
@@ -477,4 +553,37 @@ private:
 void WatchEvent(QObject* object, QEvent::Type type, std::function<void()> action)
 {
     object->installEventFilter(new EventWatch(object, type, std::move(action)));
+}
+
+namespace {
+
+class WheelZoom : public QObject {
+public:
+    WheelZoom(QObject* parent, std::function<void(int, QPoint)> zoom) : QObject(parent), zoom_(std::move(zoom)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel) return false;
+        auto* e = static_cast<QWheelEvent*>(event);
+        if (!(e->modifiers() & Qt::ControlModifier)) return false;
+        // Fine-grained wheels send parts of a notch: a step is taken once a whole notch is in.
+        eighths_ += e->angleDelta().y();
+        const int steps = eighths_ / 120;
+        eighths_ -= steps * 120;
+        if (steps != 0 && zoom_) zoom_(steps, e->position().toPoint());
+        e->accept();
+        return true;
+    }
+
+private:
+    std::function<void(int, QPoint)> zoom_;
+    int eighths_ = 0;
+};
+
+} // namespace
+
+void InstallWheelZoom(QAbstractScrollArea* area, std::function<void(int steps, QPoint at)> zoom)
+{
+    area->viewport()->installEventFilter(new WheelZoom(area, std::move(zoom)));
 }

@@ -144,6 +144,19 @@ public:
     /// Raster pixel under a point of the control.
     QPoint ToRaster(const QPoint& p) const;
 
+    // Zoom: each raster pixel shown as 2^ZoomStep screen pixels (a negative step shows the mean
+    // of each block of pixels). The raster itself stays as it is.
+    static constexpr int kMaxZoomStep = 3;
+    static constexpr int kMinZoomStep = -8;
+    int ZoomStep() const { return zoomStep_; }
+    /// Sets the zoom (clamped to its range) and sizes the control to the zoomed raster.
+    void SetZoomStep(int step);
+    /// Where raster pixel `p` is drawn on the control: the top left of its square (at a negative
+    /// step, of the block that holds it).
+    QPoint ToView(const QPoint& p) const;
+    /// The control's rectangle that shows raster rectangle `r`.
+    QRect ToView(const QRect& r) const;
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -155,9 +168,16 @@ protected:
 private:
     QRect TargetRect() const;
     void HookCanvas();
+    QSize ViewSize() const;
+    /// Sizes the control for the picture and zoom; the reduced view is made again when shown.
+    void Refit();
+    QPoint PointerPixel(const QPointF& position) const;
 
     TBitmap picture_;
     bool pressed_ = false;
+    int zoomStep_ = 0;
+    QImage reduced_;      // the picture at a negative step: the mean of each block
+    QRegion staleReduced_; // parts of reduced_ the picture has changed under since they were made
 };
 
 /// Lets a window laid out at fixed positions grow: `grower` takes every pixel the client
@@ -187,6 +207,10 @@ private:
 /// Page Down move by a screenful and Home and End go to the left and right ends; Shift + wheel
 /// scrolls sideways.
 void AddScrollKeys(QAbstractScrollArea* area);
+
+/// Ctrl + wheel over the area's viewport calls `zoom` with whole notches (up positive) and the
+/// pointer's place in the viewport.
+void InstallWheelZoom(QAbstractScrollArea* area, std::function<void(int steps, QPoint at)> zoom);
 
 /// Runs `action` whenever `object` receives an event of `type` (before the object's own handling).
 void WatchEvent(QObject* object, QEvent::Type type, std::function<void()> action);

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -173,6 +174,7 @@ void TForm1::BuildMenu()
     SetupMI = MakeAction(FileMI, "SetupMI", QStringLiteral("Setup"), false);
     FileMI->addSeparator();
     ApproveMI = MakeAction(FileMI, "ApproveMI", QStringLiteral("Approve and Save..."));
+    ExportSefMI = MakeAction(FileMI, "ExportSefMI", QStringLiteral("Export Station Exchange Format..."));
     ExitMI = MakeAction(FileMI, "ExitMI", QStringLiteral("Exit"));
 
     EditMI = Named(bar->addMenu(QStringLiteral("Edit")), "EditMI");
@@ -188,6 +190,10 @@ void TForm1::BuildMenu()
     RotateRightMI = MakeAction(ViewMI, "RotateRightMI", QStringLiteral("Rotate Right"));
     ZoomOutMI = MakeAction(ViewMI, "ZoomOutMI", QStringLiteral("Zoom Out"), false);
     ZoomInMI = MakeAction(ViewMI, "ZoomInMI", QStringLiteral("Zoom In"), false);
+    FitWholeChartMI = MakeAction(ViewMI, "FitWholeChartMI", QStringLiteral("Fit Whole Chart"), false);
+    ZoomInMI->setShortcut(QKeySequence::ZoomIn);
+    ZoomOutMI->setShortcut(QKeySequence::ZoomOut);
+    FitWholeChartMI->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     ViewMI->addSeparator();
     BareImgMI = MakeAction(ViewMI, "BareImgMI", QStringLiteral("Original Image"));
     ShowHandTraceMI = MakeAction(ViewMI, "ShowHandTraceMI", QStringLiteral("Show Hand Trace"), false);
@@ -463,6 +469,7 @@ void TForm1::BindEvents()
     connect(LoadMI, &QAction::triggered, this, [this] { LoadMIClick(); });
     connect(NextImageMI, &QAction::triggered, this, [this] { NextImageMIClick(); });
     connect(ApproveMI, &QAction::triggered, this, [this] { ApproveBtnClick(); });
+    connect(ExportSefMI, &QAction::triggered, this, [this] { ExportSefMIClick(); });
     connect(ExitMI, &QAction::triggered, this, [this] { ExitMIClick(); });
     connect(TraceByHandMI, &QAction::triggered, this, [this] { TraceByHandMIClick(); });
     connect(EditHandTracePointMI, &QAction::triggered, this, [this] { EditHandTracePointMIClick(); });
@@ -471,6 +478,9 @@ void TForm1::BindEvents()
     connect(RotateLeftMI, &QAction::triggered, this, [this] { RotateLeftMIClick(); });
     connect(RotateRightMI, &QAction::triggered, this, [this] { RotateRightMIClick(); });
     connect(ZoomOutMI, &QAction::triggered, this, [this] { ZoomOutMIClick(); });
+    connect(ZoomInMI, &QAction::triggered, this, [this] { ZoomInMIClick(); });
+    connect(FitWholeChartMI, &QAction::triggered, this, [this] { FitWholeChartMIClick(); });
+    InstallWheelZoom(ScrollBox1, [this](int steps, QPoint at) { ZoomAbout(Image1->ZoomStep() + steps, at); });
     connect(BareImgMI, &QAction::triggered, this, [this] { BareImgMIClick(); });
     // Qt flips a checkable action's mark before `triggered`; undo that, the handler flips it.
     const auto bindSwitch = [this](QAction* a, void (TForm1::*handler)()) {

@@ -31,6 +31,7 @@ class TResidualsPanel;
 struct CalibrationResiduals;
 struct DatesDoneNeeds;
 struct OverlayControls;
+struct SefStation;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -121,6 +122,7 @@ public:
     QAction* NextImageMI;
     QAction* SetupMI;
     QAction* ApproveMI;
+    QAction* ExportSefMI; // "Export Station Exchange Format..."
     QAction* ExitMI;
     QMenu* EditMI;
     QAction* TraceByHandMI;
@@ -132,6 +134,7 @@ public:
     QAction* RotateRightMI;
     QAction* ZoomOutMI;
     QAction* ZoomInMI;
+    QAction* FitWholeChartMI; // "Fit Whole Chart"
     QAction* BareImgMI;
     QAction* ShowHandTraceMI;
     QAction* ShowControlPointsMI;
@@ -179,6 +182,18 @@ public:
     void RotateLeftMIClick();
     void RotateRightMIClick();
     void ZoomOutMIClick();
+    void ZoomInMIClick();
+    void FitWholeChartMIClick();
+    /// The zoom `step` (clamped between the whole chart and 8x), the raster point under
+    /// `anchor` (viewport coordinates of the image area) kept under it.
+    void ZoomAbout(int step, QPoint anchor);
+    /// The largest power-of-two step at which the whole chart fits the image area (0 at most).
+    int FitZoomStep() const;
+    /// Zoom In, Zoom Out and Fit Whole Chart: enabled once an image is loaded.
+    void UpdateZoomActions();
+    QPoint ViewportMiddle() const;
+    /// Scrolls the image area so that raster pixel `p` is in its middle (as near as the ends allow).
+    void ScrollToPixel(TPoint p);
     void ScrollLeftBtnClick();
     void ScrollRightBtn1Click();
     void Timer1Timer();
@@ -294,6 +309,11 @@ public:
     void FillSpreadsheet();
     void Button1Click();
     void BitBtn1Click();
+    /// Writes the series into the station's file in the Station Exchange Format.
+    void ExportSefMIClick();
+    /// Asks for a station's position, source and link (true when given); empty means the
+    /// station dialog. Tests script it.
+    std::function<bool(SefStation&)> AskSefStation;
     /// The test series Button1 loads; empty means "values" in the documents folder.
     QString TestSeriesPath;
 

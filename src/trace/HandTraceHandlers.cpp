@@ -76,7 +76,7 @@ void TForm1::HandTraceClick()
         display.Pen.Mode = TPenMode::pmCopy;
         display.Pen.Width = 3;
         display.LineTo(p.X, p.Y);
-        ScrollBox1->horizontalScrollBar()->setValue(HandTraceScrollTarget(s.MouseX));
+        ScrollBox1->horizontalScrollBar()->setValue(HandTraceScrollTarget(Image1->ToView(QPoint(s.MouseX, 0)).x()));
         break;
     }
 }
