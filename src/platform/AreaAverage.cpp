@@ -5,41 +5,52 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// The three colour bytes in 21-bit lanes: a block of 256 x 256 pixels sums without carrying over.
-inline std::uint64_t Spread(std::uint32_t p)
+// Adds a line's bytes to 16-bit sums: at most 256 lines of 255 fit.
+void AddBytes(std::uint16_t* acc, const std::uint8_t* line, size_t n)
 {
-    return (p & 0xFFu) | (std::uint64_t(p & 0xFF00u) << 13) | (std::uint64_t(p & 0xFF0000u) << 26);
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k));
+        auto* a = reinterpret_cast<__m128i*>(acc + k);
+        _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(b, zero)));
+        _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(b, zero)));
+    }
+#endif
+    for (; k < n; ++k) acc[k] += line[k];
 }
 
-constexpr std::uint64_t kLane = (1u << 21) - 1;
-
+// The block rows [rowFrom, rowTo) of `area`: the block's lines summed down first (byte by byte,
+// as a vector adds them), then each block's columns across.
 void AverageRows(const QImage& source, int factor, QImage& reduced, const QRect& area, int rowFrom, int rowTo)
 {
     const int sw = source.width(), sh = source.height();
-    std::vector<std::uint64_t> acc(size_t(area.width()));
+    const int sx0 = area.x() * factor, sx1 = std::min(sw, (area.x() + area.width()) * factor);
+    const size_t bytes = size_t(sx1 - sx0) * 4;
+    std::vector<std::uint16_t> acc(bytes);
     for (int ry = rowFrom; ry < rowTo; ++ry) {
-        std::fill(acc.begin(), acc.end(), 0);
+        std::fill(acc.begin(), acc.end(), std::uint16_t(0));
         const int y0 = ry * factor, y1 = std::min(sh, y0 + factor);
-        for (int y = y0; y < y1; ++y) {
-            const auto* line = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));
-            for (int i = 0; i < area.width(); ++i) {
-                const int x0 = (area.x() + i) * factor, x1 = std::min(sw, x0 + factor);
-                std::uint64_t sum = 0;
-                for (int x = x0; x < x1; ++x) sum += Spread(line[x]);
-                acc[size_t(i)] += sum;
-            }
-        }
+        for (int y = y0; y < y1; ++y) AddBytes(acc.data(), source.constScanLine(y) + size_t(sx0) * 4, bytes);
         auto* out = reinterpret_cast<std::uint32_t*>(reduced.scanLine(ry)) + area.x();
         for (int i = 0; i < area.width(); ++i) {
-            const int x0 = (area.x() + i) * factor;
-            const std::uint64_t n = std::uint64_t(std::min(sw, x0 + factor) - x0) * std::uint64_t(y1 - y0);
-            const std::uint64_t a = acc[size_t(i)], half = n / 2;
-            const std::uint32_t b = std::uint32_t(((a & kLane) + half) / n);
-            const std::uint32_t g = std::uint32_t((((a >> 21) & kLane) + half) / n);
-            const std::uint32_t r = std::uint32_t((((a >> 42) & kLane) + half) / n);
-            out[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            const int x0 = (area.x() + i) * factor, x1 = std::min(sw, x0 + factor);
+            std::uint32_t b = 0, g = 0, r = 0;
+            for (int x = x0; x < x1; ++x) {
+                const std::uint16_t* p = acc.data() + size_t(x - sx0) * 4;
+                b += p[0];
+                g += p[1];
+                r += p[2];
+            }
+            const std::uint32_t n = std::uint32_t(x1 - x0) * std::uint32_t(y1 - y0), half = n / 2;
+            out[i] = 0xFF000000u | (((r + half) / n) << 16) | (((g + half) / n) << 8) | ((b + half) / n);
         }
     }
 }

@@ -18,7 +18,7 @@ QLineEdit* Field(QFormLayout* form, const QString& caption, const QString& text,
 {
     auto* edit = new QLineEdit(text);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setAccessibleName(caption);
+    edit->setAccessibleName(QString(caption).remove(QLatin1Char('&'))); // the caption as read, without its mnemonic
     auto* label = new QLabel(caption);
     label->setBuddy(edit);
     form->addRow(label, edit);

@@ -158,6 +158,7 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates)
                          {"Setup", false, -1},
                          {"-", true, -1},
                          {"Approve and Save...", true, -1},
+                         {"Export Station Exchange Format...", true, -1},
                          {"Exit", true, -1}});
     check(form->EditMI, {{"-", true, -1},
                          {"Trace By Hand", false, -1},
@@ -169,6 +170,7 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates)
                          {"Rotate Right", true, -1},
                          {"Zoom Out", false, -1},
                          {"Zoom In", false, -1},
+                         {"Fit Whole Chart", false, -1},
                          {"-", true, -1},
                          {"Original Image", true, -1},
                          {"Show Hand Trace", false, 1},
