@@ -243,6 +243,12 @@ TEST(AreaAverageTest, EveryBlockIsTheRoundedMeanIncludingPartBlocks)
                 const QRgb want = qRgb(int((sum[0] + n / 2) / n), int((sum[1] + n / 2) / n), int((sum[2] + n / 2) / n));
                 ASSERT_EQ(out.pixel(bx, by), want) << "factor " << factor << " block " << bx << "," << by;
             }
+        // A part of the view made again on its own (as a changed rectangle is) agrees.
+        QImage part(out.size(), QImage::Format_RGB32);
+        part.fill(Qt::magenta);
+        const QRect inner(1, 0, out.width() - 1, out.height());
+        AreaAverage(src, factor, part, inner);
+        EXPECT_EQ(part.copy(inner), out.copy(inner)) << "factor " << factor;
     }
 }
 
