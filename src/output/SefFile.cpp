@@ -39,13 +39,14 @@ Civil CivilOf(std::int64_t minute, bool endOfDay)
     return {int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), int(inDay / 60), int(inDay % 60)};
 }
 
-// Tabs and line ends would break the table, "|" and "=" the Meta fields.
+// Tabs and line ends would break the table, "|" and "=" the Meta fields, and "#" starts a comment
+// for the format's own reader.
 std::string MetaSafe(const QString& text)
 {
     QString t = text;
     for (QChar& c : t)
         if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('|') ||
-            c == QLatin1Char('='))
+            c == QLatin1Char('=') || c == QLatin1Char('#'))
             c = QLatin1Char('_');
     return t.toStdString();
 }

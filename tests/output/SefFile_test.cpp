@@ -402,6 +402,16 @@ TEST(SefFileTest, NumbersOutsideTheirRangeOrNotNumbersAreRefused)
     EXPECT_EQ(out, QStringLiteral("-90"));
 }
 
+TEST(SefFileTest, ImageNamesCannotBreakTheMetaFields)
+{
+    SefChart c = Chart(ctBarogram, EncodeDateTime(1911, 3, 6, 0, 0), 60, {1010.0f});
+    c.ImageFile = QStringLiteral("/scans/a#1|b=2.jpg");
+    const std::string text = NewFile(c, Station());
+    EXPECT_NE(text.find("Meta\tImage=a_1_b_2.jpg|PTC=?|PGC=?\n"), std::string::npos);
+    EXPECT_NE(text.find("\tobtained=automatic trace|chart=a_1_b_2.jpg\n"), std::string::npos);
+    EXPECT_EQ(FormatReaderProblems(text), std::vector<std::string>{});
+}
+
 TEST(SefFileTest, ValuesRoundingToNothingAreWrittenWithoutASign)
 {
     const auto obs = SefObservations(Chart(ctThermogram, EncodeDateTime(1911, 3, 6, 0, 0), 60, {-0.04f, -0.06f}),
