@@ -116,22 +116,22 @@ void TForm1::RecordGridPoint(int x, int y)
         TBitMapSaved& e = s.LeftMarks[size_t(i)];
         EnsurePatches(e, true);
         if (e.Saved) {
-            RestoreMarkPatch(e);
-            RestoreLabelPatches(e);
+            RestoreMarkPatch(Image1->GetCanvas(), e);
+            RestoreLabelPatches(Image1->GetCanvas(), e);
         }
-        SaveMarkPatch(e, x, y);
+        SaveMarkPatch(Image1->GetCanvas(), e, x, y);
         e.X = x;
         e.Y = y;
         e.Saved = true;
-        SaveLabelPatches(e, StringGrid1->Cells(kValueCol, s.SelRow));
+        SaveLabelPatches(Image1->GetCanvas(), e, StringGrid1->Cells(kValueCol, s.SelRow), Image1->width());
     } else if (s.PickRight) {
         s.GridRightX[size_t(i)] = x;
         s.GridRightY[size_t(i)] = y;
         StringGrid1->SetCells(s.SelCol, s.SelRow, kDone);
         TBitMapSaved& e = s.RightMarks[size_t(i)];
         EnsurePatches(e, false);
-        if (e.Saved) RestoreMarkPatch(e);
-        SaveMarkPatch(e, x, y);
+        if (e.Saved) RestoreMarkPatch(Image1->GetCanvas(), e);
+        SaveMarkPatch(Image1->GetCanvas(), e, x, y);
         e.X = x;
         e.Y = y;
         e.Saved = true;

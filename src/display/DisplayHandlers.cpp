@@ -45,33 +45,12 @@ void TForm1::Redisplay()
                              TMsgDlgType::mtError, mbOK);
 }
 
-void TForm1::DrawHandTrace(int width) { ::DrawHandTrace(Image1->GetCanvas(), State, OverlayReadings(), width); }
-void TForm1::DrawControlPoints() { ::DrawControlPoints(Image1->GetCanvas(), State, OverlayReadings()); }
-void TForm1::DrawCrossMarker(int x, int y) { ::DrawCrossMarker(Image1->GetCanvas(), State, OverlayReadings(), x, y); }
-void TForm1::DrawDataOverlay() { ::DrawDataOverlay(Image1->GetCanvas(), State, OverlayReadings()); }
-void TForm1::DrawGridOverlay() { ::DrawGridOverlay(Image1->GetCanvas(), State, OverlayReadings()); }
-
-void TForm1::DrawRubberBand(TPoint anchor, TPoint previous, int x, int y)
-{
-    ::DrawRubberBand(Image1->GetCanvas(), anchor, previous, x, y);
-}
-
 void TForm1::ShowRubberBands(const std::vector<TPoint>& anchors, int x, int y)
 {
     rubberBands_.Show(Image1->GetCanvas(), anchors, x, y);
 }
 
 void TForm1::HideRubberBands() { rubberBands_.Hide(Image1->GetCanvas()); }
-
-void TForm1::SaveMarkPatch(TBitMapSaved& entry, int x, int y) { ::SaveMarkPatch(Image1->GetCanvas(), entry, x, y); }
-void TForm1::RestoreMarkPatch(TBitMapSaved& entry) { ::RestoreMarkPatch(Image1->GetCanvas(), entry); }
-
-void TForm1::SaveLabelPatches(TBitMapSaved& entry, const QString& text)
-{
-    ::SaveLabelPatches(Image1->GetCanvas(), entry, text, Image1->width());
-}
-
-void TForm1::RestoreLabelPatches(TBitMapSaved& entry) { ::RestoreLabelPatches(Image1->GetCanvas(), entry); }
 
 // ---- View menu ----
 

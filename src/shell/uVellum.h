@@ -196,20 +196,10 @@ public:
     void PaintSwatch(TImageView* swatch, TColor color);
     void RotateImage(int angle);
     void Redisplay();
-    void DrawHandTrace(int width);
-    void DrawControlPoints();
-    void DrawCrossMarker(int x, int y);
-    void DrawDataOverlay();
-    void DrawGridOverlay();
-    void DrawRubberBand(TPoint anchor, TPoint previous, int x, int y);
     /// The rubber bands from `anchors` to (x, y), the ones shown before taken off first.
     void ShowRubberBands(const std::vector<TPoint>& anchors, int x, int y);
     /// Gives the display back the pixels under the rubber bands.
     void HideRubberBands();
-    void SaveMarkPatch(TBitMapSaved& entry, int x, int y);
-    void RestoreMarkPatch(TBitMapSaved& entry);
-    void SaveLabelPatches(TBitMapSaved& entry, const QString& text);
-    void RestoreLabelPatches(TBitMapSaved& entry);
     /// Runs the grid-options dialog and returns its result; empty means exec(). Tests script it.
     std::function<int(TTimeIntervalFrm&)> RunTimeIntervalDialog;
     /// The control readings the overlays draw with, taken now.

@@ -70,7 +70,7 @@ void TForm1::ScanBtnClick()
     BlinkerLbl->setText(QStringLiteral("Scanning Line..."));
     CancelPtBtn->hide();
     ShowHandTraceMI->setChecked(true);
-    DrawHandTrace(1);
+    DrawHandTrace(Image1->GetCanvas(), s, OverlayReadings(), 1);
 }
 
 void TForm1::ScanCancelBtnClick()
@@ -160,7 +160,7 @@ void TForm1::StartTrace()
     s.ScanArmed = false;
     s.EditRescan = false;
     f.Log.Close();
-    DrawDataOverlay();
+    DrawDataOverlay(Image1->GetCanvas(), s, OverlayReadings());
     ProgressBar1->hide();
     Label7->hide();
     ActionMsgPanel->hide();

@@ -180,20 +180,20 @@ TEST_F(DisplayTest, SavedPatchesRestoreTheDisplayPixelForPixel)
         SCOPED_TRACE(p.x() * 1000 + p.y());
         const QImage before = Display().copy();
         TBitMapSaved entry;
-        form->SaveMarkPatch(entry, p.x(), p.y());
+        SaveMarkPatch(form->Image1->GetCanvas(), entry, p.x(), p.y());
         EXPECT_TRUE(entry.Saved);
-        form->SaveLabelPatches(entry, QStringLiteral("1010.5"));
+        SaveLabelPatches(form->Image1->GetCanvas(), entry, QStringLiteral("1010.5"), form->Image1->width());
         EXPECT_EQ(entry.LeftLabelRect.Left, std::max(0, p.x() - 40));
         EXPECT_EQ(entry.RightLabelRect.Left, form->Image1->width() - 40);
         S().PickLeft = true;
-        form->DrawCrossMarker(p.x(), p.y());
+        DrawCrossMarker(form->Image1->GetCanvas(), S(), form->OverlayReadings(), p.x(), p.y());
         EXPECT_FALSE(S().PickLeft);
         ASSERT_NE(Display(), before);
         // The label is written on the left and at the right edge.
         const QImage marked = Display().copy();
-        form->RestoreMarkPatch(entry);
+        RestoreMarkPatch(form->Image1->GetCanvas(), entry);
         EXPECT_NE(Display(), before) << "labels still shown";
-        form->RestoreLabelPatches(entry);
+        RestoreLabelPatches(form->Image1->GetCanvas(), entry);
         EXPECT_EQ(Display(), before);
         EXPECT_NE(marked.copy(entry.RightLabelRect.ToQRect()), before.copy(entry.RightLabelRect.ToQRect()));
     }
