@@ -101,8 +101,6 @@ void TForm1::StringGrid1KeyDown(int key, Qt::KeyboardModifiers)
     }
 }
 
-void TForm1::StringGrid1MouseDown(int, int, Qt::KeyboardModifiers) {}
-
 void TForm1::RecordGridPoint(int x, int y)
 {
     TChartState& s = State;

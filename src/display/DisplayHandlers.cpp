@@ -229,6 +229,3 @@ void TForm1::ScrollRightBtn1Click()
     QScrollBar* bar = ScrollBox1->horizontalScrollBar();
     bar->setValue(bar->value() + ScrollBox1->viewport()->width());
 }
-
-// Zoom stays off: both zoom items are disabled for good.
-void TForm1::ZoomOutMIClick() {}

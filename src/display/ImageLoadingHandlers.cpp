@@ -26,8 +26,6 @@ void TForm1::LoadImgBtnClick()
     ShowDatesDoneNeeds();
 }
 
-void TForm1::LoadMIClick() { LoadImgBtnClick(); }
-
 bool TForm1::LoadChartImage()
 {
     TChartState& s = State;

@@ -426,7 +426,6 @@ void TForm1::BindEvents()
     Image1->OnClick = [this] { Image1Click(); };
     Image1->OnMouseDown = [this](int x, int y, Qt::KeyboardModifiers m) { Image1MouseDown(x, y, m); };
     Image1->OnMouseMove = [this](int x, int y) { Image1MouseMove(x, y); };
-    Image1->OnMouseEnter = [this] { Image1MouseEnter(); };
     Image1->OnMouseLeave = [this] { Image1MouseLeave(); };
 
     connect(LoadImgBtn, &QPushButton::clicked, this, [this] { LoadImgBtnClick(); });
@@ -460,17 +459,16 @@ void TForm1::BindEvents()
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
-    connect(LoadMI, &QAction::triggered, this, [this] { LoadMIClick(); });
+    connect(LoadMI, &QAction::triggered, this, [this] { LoadImgBtnClick(); });
     connect(NextImageMI, &QAction::triggered, this, [this] { NextImageMIClick(); });
     connect(ApproveMI, &QAction::triggered, this, [this] { ApproveBtnClick(); });
-    connect(ExitMI, &QAction::triggered, this, [this] { ExitMIClick(); });
+    connect(ExitMI, &QAction::triggered, this, [this] { ExitBtnClick(); });
     connect(TraceByHandMI, &QAction::triggered, this, [this] { TraceByHandMIClick(); });
-    connect(EditHandTracePointMI, &QAction::triggered, this, [this] { EditHandTracePointMIClick(); });
+    connect(EditHandTracePointMI, &QAction::triggered, this, [this] { EditHandTraceBtnClick(); });
     connect(EditSinglePointMI, &QAction::triggered, this, [this] { EditSinglePointMIClick(); });
     connect(EditMultiplePointsMI, &QAction::triggered, this, [this] { EditBtnClick(); });
     connect(RotateLeftMI, &QAction::triggered, this, [this] { RotateLeftMIClick(); });
     connect(RotateRightMI, &QAction::triggered, this, [this] { RotateRightMIClick(); });
-    connect(ZoomOutMI, &QAction::triggered, this, [this] { ZoomOutMIClick(); });
     connect(BareImgMI, &QAction::triggered, this, [this] { BareImgMIClick(); });
     // Qt flips a checkable action's mark before `triggered`; undo that, the handler flips it.
     const auto bindSwitch = [this](QAction* a, void (TForm1::*handler)()) {
@@ -574,8 +572,6 @@ void TForm1::FormDestroy()
     if (dummyFile_.isOpen()) dummyFile_.close();
 }
 
-void TForm1::FormKeyDown(int, Qt::KeyboardModifiers) {}
-void TForm1::Image1MouseEnter() {}
 void TForm1::Image1MouseLeave() { MagnifierPointerLeft(); }
 
 void TForm1::ExitBtnClick()
@@ -588,8 +584,6 @@ void TForm1::ExitBtnClick()
     }
     close();
 }
-
-void TForm1::ExitMIClick() { ExitBtnClick(); }
 
 void TForm1::PaintSwatch(TImageView* swatch, TColor color)
 {

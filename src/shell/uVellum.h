@@ -156,20 +156,16 @@ public:
     void FormCreate();
     void FormActivate();
     void FormDestroy();
-    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
     void ExitBtnClick();
-    void ExitMIClick();
 
     // ---- click dispatcher and pointer readout ----
     void Image1Click();
     void Image1MouseDown(int x, int y, Qt::KeyboardModifiers shift);
     void Image1MouseMove(int x, int y);
-    void Image1MouseEnter();
     void Image1MouseLeave();
 
     // ---- image loading, rotation, display ----
     void LoadImgBtnClick();
-    void LoadMIClick();
     /// Every image load goes here: decodes OpenPictureDialog1.FileName; failing, shows the error, returns false and changes nothing (names, rasters, picks, the dialog's FileName); succeeding, shows the image and ends any armed pick.
     bool LoadChartImage();
     /// Ends an armed grid or colour pick and hides its prompt.
@@ -178,7 +174,6 @@ public:
     void ClearGridBtnClick();
     void RotateLeftMIClick();
     void RotateRightMIClick();
-    void ZoomOutMIClick();
     void ScrollLeftBtnClick();
     void ScrollRightBtn1Click();
     void Timer1Timer();
@@ -221,7 +216,6 @@ public:
     void StringGrid1Click();
     void StringGrid1EditingDone();
     void StringGrid1KeyDown(int key, Qt::KeyboardModifiers shift);
-    void StringGrid1MouseDown(int x, int y, Qt::KeyboardModifiers shift);
     void DoneGridBtnClick();
     /// What a calibration solve came to.
     enum class SolveResult { Refused, SolvedFileNotWritten, Solved };
@@ -252,7 +246,6 @@ public:
     void ScanCancelBtnClick();
     void TraceByHandMIClick();
     void ReTraceBtnClick();
-    void EditHandTracePointMIClick();
     void EditHandTraceBtnClick();
     void UndoBtnClick();
     void EndTraceBtnClick();
