@@ -3,8 +3,8 @@
 #include "calibration/DateEntry.h"
 #include "display/Overlays.h"
 #include "display/Rotation.h"
-#include "display/uTimeInterval.h"
 #include "shell/uVellum.h"
+#include "window/uTimeInterval.h"
 
 #include <QAction>
 #include <QApplication>

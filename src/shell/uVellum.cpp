@@ -1,8 +1,8 @@
 #include "shell/uVellum.h"
 
-#include "display/uTimeInterval.h"
 #include "platform/MagnifierView.h"
 #include "platform/TColor.h"
+#include "window/uTimeInterval.h"
 
 #include <QAction>
 #include <QApplication>

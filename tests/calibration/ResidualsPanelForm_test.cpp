@@ -4,9 +4,9 @@
 #include "FormFixture.h"
 #include "SolvedChart.h"
 #include "calibration/CalibrationResiduals.h"
-#include "calibration/ResidualsPanel.h"
 #include "display/ResidualArrows.h"
 #include "platform/TextFormat.h"
+#include "window/ResidualsPanel.h"
 
 #include <QHeaderView>
 #include <QScrollArea>

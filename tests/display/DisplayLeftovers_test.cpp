@@ -4,7 +4,7 @@
 #include "FormActions.h"
 #include "FormFixture.h"
 #include "SolvedChart.h"
-#include "calibration/ResidualsPanel.h"
+#include "window/ResidualsPanel.h"
 
 #include <QAction>
 #include <QScrollArea>

@@ -6,8 +6,8 @@
 #include "WindowCalibration.h"
 #include "calibration/BasicDataFile.h"
 #include "calibration/CalibrationSolve.h"
-#include "display/uTimeInterval.h"
 #include "platform/TextFormat.h"
+#include "window/uTimeInterval.h"
 
 #include <QFile>
 

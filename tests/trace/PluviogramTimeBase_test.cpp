@@ -7,10 +7,10 @@
 #include "OnScreenCalibration.h"
 #include "SyntheticChart.h"
 #include "calibration/ChartMapping.h"
-#include "display/uTimeInterval.h"
 #include "series/SeriesExtraction.h"
 #include "trace/FollowState.h"
 #include "trace/TracePointTiming.h"
+#include "window/uTimeInterval.h"
 
 #include <algorithm>
 #include <cmath>
