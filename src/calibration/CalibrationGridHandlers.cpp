@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int kValueCol = 1;
-constexpr int kLeftCol = 2;
-constexpr int kRightCol = 3;
 const QString kDone = QStringLiteral("done!");
 
 // Rows restored from elsewhere may arrive without their patch bitmaps.
@@ -93,8 +90,8 @@ void TForm1::StringGrid1KeyDown(int key, Qt::KeyboardModifiers)
 {
     // Set before moving: moving the selection ends the edit, which reads the flag. Tab ends an
     // edit as Enter does, checked and stored; only Esc and Ctrl leave it unchecked.
-    State.SkipEditCheck = key == 27 || key == 17;
-    if (key == 13 || key == 9) {
+    State.SkipEditCheck = key == VK_ESCAPE || key == VK_CONTROL;
+    if (key == VK_RETURN || key == VK_TAB) {
         // Enter walks down the column being typed into; the last row keeps the selection.
         const int next = StringGrid1->Row() + 1;
         if (next < StringGrid1->RowCount()) StringGrid1->SetCurrent(StringGrid1->Col(), next);

@@ -29,7 +29,7 @@ OverlayControls TForm1::OverlayReadings() const
     c.GridLineWidth = TimeIntervalFrm->LineWidthRG->ItemIndex() + 1;
     c.ChartType = ChartTypeRG->ItemIndex();
     c.ViewWidth = Image1->width();
-    if (State.PickLeft) c.PickLabel = StringGrid1->Cells(1, State.SelRow);
+    if (State.PickLeft) c.PickLabel = StringGrid1->Cells(kValueCol, State.SelRow);
     c.Residuals = ResidualsToDraw();
     return c;
 }
@@ -177,7 +177,7 @@ void TForm1::ShowDatesDoneNeeds()
     }
 }
 
-void TForm1::ChartTypeRGClick() { SpikeValueRG->setVisible(ChartTypeRG->ItemIndex() == 3); }
+void TForm1::ChartTypeRGClick() { SpikeValueRG->setVisible(ChartTypeRG->ItemIndex() == ctPluviogram); }
 
 // ---- rotation and scrolling ----
 

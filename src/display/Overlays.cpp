@@ -190,7 +190,7 @@ void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControl
     if (n <= 0) return;
 
     const float k = s.SlantDY / s.SlantDX;
-    const bool pluvio = c.ChartType == 3;
+    const bool pluvio = c.ChartType == ctPluviogram;
     // Time lines need a solved calibration; before it the scale is zero and they have no place.
     const bool timeLines = s.IntervalMinutes > 0 && std::isfinite(k) &&
                            (pluvio ? s.TimeCX != 0 && std::isfinite(s.TimeCX)

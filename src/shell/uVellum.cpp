@@ -322,12 +322,12 @@ void TForm1::BuildLayout()
     StringGrid1->setGeometry(8, 8, 256, 200);
     const char* gridTitles[4] = {"Point#", "Value", "Left", "Right"};
     for (int c = 0; c < 4; ++c) StringGrid1->SetCells(c, 0, QString::fromLatin1(gridTitles[c]));
-    StringGrid1->SetColumnReadOnly(0, true);
-    StringGrid1->SetColumnAlignment(0, Qt::AlignCenter);
-    StringGrid1->setColumnWidth(0, 50);
-    StringGrid1->setColumnWidth(1, 64);
-    StringGrid1->setColumnWidth(2, 60);
-    StringGrid1->setColumnWidth(3, 60);
+    StringGrid1->SetColumnReadOnly(kRowNumberCol, true);
+    StringGrid1->SetColumnAlignment(kRowNumberCol, Qt::AlignCenter);
+    StringGrid1->setColumnWidth(kRowNumberCol, 50);
+    StringGrid1->setColumnWidth(kValueCol, 64);
+    StringGrid1->setColumnWidth(kLeftCol, 60);
+    StringGrid1->setColumnWidth(kRightCol, 60);
     StringGrid1->verticalHeader()->setDefaultSectionSize(20);
     StringGrid1->setEnabled(false);
     ClearGridBtn = MakeButton(Panel3, "ClearGridBtn", QStringLiteral("Clear"), QRect(8, 214, 70, 28));
@@ -547,21 +547,21 @@ void TForm1::FormActivate()
     s.ValueC0 = 0;
     s.ScanArmed = s.EditRescan = s.EditMode = false;
 
-    StringGrid1->SetColumnReadOnly(2, true);
-    StringGrid1->SetColumnReadOnly(3, true);
-    StringGrid1->SetColumnAlignment(2, Qt::AlignCenter);
-    StringGrid1->SetColumnAlignment(3, Qt::AlignCenter);
+    StringGrid1->SetColumnReadOnly(kLeftCol, true);
+    StringGrid1->SetColumnReadOnly(kRightCol, true);
+    StringGrid1->SetColumnAlignment(kLeftCol, Qt::AlignCenter);
+    StringGrid1->SetColumnAlignment(kRightCol, Qt::AlignCenter);
     for (int r = 1; r <= 12; ++r) {
-        StringGrid1->SetCells(0, r, QString::number(r));
-        StringGrid1->SetCells(2, r, QStringLiteral("?"));
-        StringGrid1->SetCells(3, r, QStringLiteral("?"));
+        StringGrid1->SetCells(kRowNumberCol, r, QString::number(r));
+        StringGrid1->SetCells(kLeftCol, r, QStringLiteral("?"));
+        StringGrid1->SetCells(kRightCol, r, QStringLiteral("?"));
     }
 
     for (int i = 0; i < 4; ++i) s.MarkColors[size_t(i)] = s.ColorTable[size_t(i)].ToColor();
     s.ImageLoaded = s.GridCellSelected = s.HandTracing = s.HandTraceFirst = s.FirstPass = s.SplineReady =
         s.DataSaved = false;
     for (TImageView* sw : {BGColorImage, GridColorImage, LineColorImage}) PaintSwatch(sw, clWhite);
-    ChartTypeRG->SetItemEnabled(3, false);
+    ChartTypeRG->SetItemEnabled(ctPluviogram, false);
     s.ColorPickTarget = -1;
     ShowDatesDoneNeeds();
 }

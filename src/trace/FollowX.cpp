@@ -108,7 +108,7 @@ bool ColumnSiphonSearch(TFollowState& f, TChartState& s, TraceHost& host)
     f.Direction = 1;
     s.SearchY = f.Y;
     s.SearchX = f.X;
-    s.FollowMode = 0;
+    s.FollowMode = fmRows;
     return true;
 }
 

@@ -142,7 +142,7 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
             if (!HasLine(f) && !f.Bridged) {
                 const auto handBack = [&] {
                     // The line has run out sideways: back to stepping by columns.
-                    s.FollowMode = 1;
+                    s.FollowMode = fmColumns;
                     s.TrailCount = 0;
                     f.X = f.BestX = goodX;
                     f.Y = f.BestY = goodY;

@@ -146,7 +146,7 @@ void TForm1::StartTrace()
     f.X = s.StartX;
     f.Direction = -1;
     f.Done = false;
-    if (!s.EditRescan) s.FollowMode = 1;
+    if (!s.EditRescan) s.FollowMode = fmColumns;
     // Said before the trace runs, so the operator knows how the ink is told from the grid.
     if (PrepareInkAndGrid(f, s, chartType, display, s.StartX, s.StartY).ByGeometry)
         Dialogs().MessageDlg(kInkLikeGridMessage, TMsgDlgType::mtInformation, mbOK);
