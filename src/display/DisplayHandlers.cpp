@@ -54,8 +54,6 @@ void TForm1::HideRubberBands() { rubberBands_.Hide(Image1->GetCanvas()); }
 
 // ---- View menu ----
 
-void TForm1::ReDisplayImageMIClick() { Redisplay(); }
-
 void TForm1::BareImgMIClick()
 {
     rubberBands_.Forget();

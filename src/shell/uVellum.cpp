@@ -487,7 +487,7 @@ void TForm1::BindEvents()
     connect(ScrollBox1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateMagnifier(); });
     bindSwitch(ShowResidualsMI, &TForm1::ShowResidualsMIClick);
     connect(GridSettingsMI, &QAction::triggered, this, [this] { GridSettingsMIClick(); });
-    connect(ReDisplayImageMI, &QAction::triggered, this, [this] { ReDisplayImageMIClick(); });
+    connect(ReDisplayImageMI, &QAction::triggered, this, [this] { Redisplay(); });
     connect(ShowSpreadsheetOutputMI, &QAction::triggered, this, [this] { ShowSpreadsheetOutputMIClick(); });
 
     Timer1 = Named(new QTimer(this), "Timer1");

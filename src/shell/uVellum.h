@@ -177,7 +177,6 @@ public:
     void ScrollLeftBtnClick();
     void ScrollRightBtn1Click();
     void Timer1Timer();
-    void ReDisplayImageMIClick();
     void BareImgMIClick();
     void ShowHandTraceMIClick();
     void ShowControlPointsMIClick();
@@ -190,6 +189,7 @@ public:
     /// White (or `color`) with a black frame: what a swatch shows.
     void PaintSwatch(TImageView* swatch, TColor color);
     void RotateImage(int angle);
+    /// "Re-Display": the bare image again with every overlay the View menu has switched on.
     void Redisplay();
     /// The rubber bands from `anchors` to (x, y), the ones shown before taken off first.
     void ShowRubberBands(const std::vector<TPoint>& anchors, int x, int y);

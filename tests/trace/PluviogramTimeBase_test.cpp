@@ -110,7 +110,7 @@ TEST_F(PluviogramTimeBaseTest, FitOverlayReadoutSampleAndCrossingShareMinutesAft
     };
     form->GridSettingsMIClick();
     ASSERT_EQ(s.IntervalMinutes, 120);
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     const QImage& shown = form->Image1->Picture().Image();
     int missing = 0;
     for (int m = 120; m < o.SpanMinutes; m += 120)
