@@ -3,7 +3,7 @@
 #include "shell/ChartState.h"
 #include "trace/FollowState.h"
 
-/// TiltedY, TimeCentreX and TraceTime of (BestX, BestY). A point above or below the time arc
+/// TiltedY and TraceTime of (BestX, BestY). A point above or below the time arc
 /// gets a not-a-number time (and TimeCentreX): it records nothing and cannot end the trace.
 void TimeTracePoint(TFollowState& f, TChartState& s);
 
