@@ -158,8 +158,3 @@ bool HasLine(const TFollowState& f)
 {
     return f.FirstSeq.find('L') != std::string::npos || f.SecondSeq.find('L') != std::string::npos;
 }
-
-float StepPointValue(const TChartState& s, int x, int y)
-{
-    return (float(x) * s.ValueCX + s.ValueC0) + float(y) * s.ValueCY;
-}

@@ -115,7 +115,7 @@ void TForm1::StartTrace()
         s.DataPoints.assign(1, TPoint{s.MouseX, s.MouseY});
         s.DataTimes.assign(1, s.StartTime);
         // Read like every later sample (the spline on hygrograms), not always from the plane.
-        s.DataValues.assign(1, TracedValue(s, s.MouseX, s.MouseY, DeslantedY(s, s.MouseX, s.MouseY), 0.0f));
+        s.DataValues.assign(1, TracedValue(s, s.MouseX, s.MouseY, 0.0f));
         // The pen's reading already holds the rain before the start; only the drops are added.
         s.SiphonOffset = 0.0f;
         s.SiphonFalls.clear();

@@ -81,7 +81,7 @@ TEST_F(PluviogramTimeBaseTest, FitOverlayReadoutSampleAndCrossingShareMinutesAft
             check("plane", (double(px.x()) * s.TimeCX + s.TimeC0) + double(px.y()) * s.TimeCY, truth, m);
 
             // The pointer's time.
-            const std::optional<TDateTime> pointer = PointerTime(s, ctPluviogram, px.x(), px.y());
+            const std::optional<TDateTime> pointer = TimeOfPixel(s, ctPluviogram, px.x(), px.y());
             ASSERT_TRUE(pointer.has_value());
             check("readout", (*pointer - s.LeftTime) * 1440.0, truth, m);
 
