@@ -3,9 +3,9 @@
 #include "calibration/DateEntry.h"
 #include "display/Overlays.h"
 #include "display/Rotation.h"
-#include "display/uTimeInterval.h"
 #include "platform/AreaAverage.h"
 #include "shell/uVellum.h"
+#include "window/uTimeInterval.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +33,7 @@ OverlayControls TForm1::OverlayReadings() const
     c.GridLineWidth = TimeIntervalFrm->LineWidthRG->ItemIndex() + 1;
     c.ChartType = ChartTypeRG->ItemIndex();
     c.ViewWidth = Image1->Picture().Width(); // the raster's, whatever the zoom
-    if (State.PickLeft) c.PickLabel = StringGrid1->Cells(1, State.SelRow);
+    if (State.PickLeft) c.PickLabel = StringGrid1->Cells(kValueCol, State.SelRow);
     c.Residuals = ResidualsToDraw();
     return c;
 }
@@ -49,17 +49,6 @@ void TForm1::Redisplay()
                              TMsgDlgType::mtError, mbOK);
 }
 
-void TForm1::DrawHandTrace(int width) { ::DrawHandTrace(Image1->GetCanvas(), State, OverlayReadings(), width); }
-void TForm1::DrawControlPoints() { ::DrawControlPoints(Image1->GetCanvas(), State, OverlayReadings()); }
-void TForm1::DrawCrossMarker(int x, int y) { ::DrawCrossMarker(Image1->GetCanvas(), State, OverlayReadings(), x, y); }
-void TForm1::DrawDataOverlay() { ::DrawDataOverlay(Image1->GetCanvas(), State, OverlayReadings()); }
-void TForm1::DrawGridOverlay() { ::DrawGridOverlay(Image1->GetCanvas(), State, OverlayReadings()); }
-
-void TForm1::DrawRubberBand(TPoint anchor, TPoint previous, int x, int y)
-{
-    ::DrawRubberBand(Image1->GetCanvas(), anchor, previous, x, y);
-}
-
 void TForm1::ShowRubberBands(const std::vector<TPoint>& anchors, int x, int y)
 {
     rubberBands_.Show(Image1->GetCanvas(), anchors, x, y);
@@ -67,19 +56,7 @@ void TForm1::ShowRubberBands(const std::vector<TPoint>& anchors, int x, int y)
 
 void TForm1::HideRubberBands() { rubberBands_.Hide(Image1->GetCanvas()); }
 
-void TForm1::SaveMarkPatch(TBitMapSaved& entry, int x, int y) { ::SaveMarkPatch(Image1->GetCanvas(), entry, x, y); }
-void TForm1::RestoreMarkPatch(TBitMapSaved& entry) { ::RestoreMarkPatch(Image1->GetCanvas(), entry); }
-
-void TForm1::SaveLabelPatches(TBitMapSaved& entry, const QString& text)
-{
-    ::SaveLabelPatches(Image1->GetCanvas(), entry, text, Image1->Picture().Width());
-}
-
-void TForm1::RestoreLabelPatches(TBitMapSaved& entry) { ::RestoreLabelPatches(Image1->GetCanvas(), entry); }
-
 // ---- View menu ----
-
-void TForm1::ReDisplayImageMIClick() { Redisplay(); }
 
 void TForm1::BareImgMIClick()
 {
@@ -202,7 +179,7 @@ void TForm1::ShowDatesDoneNeeds()
     }
 }
 
-void TForm1::ChartTypeRGClick() { SpikeValueRG->setVisible(ChartTypeRG->ItemIndex() == 3); }
+void TForm1::ChartTypeRGClick() { SpikeValueRG->setVisible(ChartTypeRG->ItemIndex() == ctPluviogram); }
 
 // ---- rotation and scrolling ----
 

@@ -104,8 +104,6 @@ void TForm1::CancelTraceBtnClick()
     Redisplay();
 }
 
-void TForm1::EditHandTracePointMIClick() { EditHandTraceBtnClick(); }
-
 void TForm1::EditHandTraceBtnClick()
 {
     TChartState& s = State;
