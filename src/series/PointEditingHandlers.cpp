@@ -56,6 +56,7 @@ void TForm1::MovePointClick()
         s.MovePointStage = 2;
         return;
     }
+    const TUndoStep step = Checkpoint(QStringLiteral("Move Point"));
     s.MovePoint = false;
     ActionMsgPanel->hide();
     if (s.SelectedIdx < 0 || s.SelectedIdx >= count) return;
@@ -157,6 +158,7 @@ void TForm1::DoneBtnClick()
 {
     TChartState& s = State;
     if (traceRunning_ || !(s.EditFirstSet && s.EditLastSet && s.EditStartSet)) return;
+    const TUndoStep step = Checkpoint(QStringLiteral("Re-Trace"));
     s.EditRescan = true;
     s.EditMode = false;
     // The follower reads the display: the circles of choices made after the start was chosen

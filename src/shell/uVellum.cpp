@@ -5,6 +5,7 @@
 #include "platform/TColor.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
@@ -176,6 +177,10 @@ void TForm1::BuildMenu()
     ExitMI = MakeAction(FileMI, "ExitMI", QStringLiteral("Exit"));
 
     EditMI = Named(bar->addMenu(QStringLiteral("Edit")), "EditMI");
+    UndoMI = MakeAction(EditMI, "UndoMI", QStringLiteral("Undo"), false);
+    UndoMI->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    RedoMI = MakeAction(EditMI, "RedoMI", QStringLiteral("Redo"), false);
+    RedoMI->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     EditMI->addSeparator();
     TraceByHandMI = MakeAction(EditMI, "TraceByHandMI", QStringLiteral("Trace By Hand"), false);
     EditHandTracePointMI = MakeAction(EditMI, "EditHandTracePointMI", QStringLiteral("Edit Hand Trace Point"));
@@ -464,6 +469,8 @@ void TForm1::BindEvents()
     connect(NextImageMI, &QAction::triggered, this, [this] { NextImageMIClick(); });
     connect(ApproveMI, &QAction::triggered, this, [this] { ApproveBtnClick(); });
     connect(ExitMI, &QAction::triggered, this, [this] { ExitMIClick(); });
+    connect(UndoMI, &QAction::triggered, this, [this] { UndoMIClick(); });
+    connect(RedoMI, &QAction::triggered, this, [this] { RedoMIClick(); });
     connect(TraceByHandMI, &QAction::triggered, this, [this] { TraceByHandMIClick(); });
     connect(EditHandTracePointMI, &QAction::triggered, this, [this] { EditHandTracePointMIClick(); });
     connect(EditSinglePointMI, &QAction::triggered, this, [this] { EditSinglePointMIClick(); });

@@ -58,6 +58,7 @@ void TForm1::ReTraceBtnClick()
 
 void TForm1::HandTraceClick()
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Hand Trace Point"));
     TChartState& s = State;
     const TPoint p{s.MouseX, s.MouseY};
     const TPoint from = s.LastHandPoint;
@@ -83,6 +84,7 @@ void TForm1::HandTraceClick()
 
 void TForm1::UndoBtnClick()
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Hand Trace Undo"));
     UndoHandVertex(State);
     Redisplay();
 }
@@ -125,6 +127,7 @@ void TForm1::EditHandTraceBtnClick()
 
 void TForm1::HandPointEditClick()
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Move Vertex"));
     TChartState& s = State;
     const TPoint p{s.MouseX, s.MouseY};
     Canvas& display = Image1->GetCanvas();

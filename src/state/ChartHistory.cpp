@@ -1,0 +1,69 @@
+#include "state/ChartHistory.h"
+
+#include <utility>
+
+TChartState ChartPartOf(const TChartState& s)
+{
+    TChartState c = s; // the rasters are shared here, then let go
+    c.SourceImage = QImage();
+    c.BareImage = TBitmap();
+    c.MouseX = c.MouseY = 0;
+    c.CtrlDown = false;
+    c.ScanCancel = false;
+    return c;
+}
+
+void RestoreChartPart(TChartState& live, const TChartState& chart)
+{
+    QImage source = std::move(live.SourceImage);
+    TBitmap bare = std::move(live.BareImage);
+    const int mouseX = live.MouseX, mouseY = live.MouseY;
+    const bool ctrl = live.CtrlDown, cancel = live.ScanCancel;
+    live = chart;
+    live.SourceImage = std::move(source);
+    live.BareImage = std::move(bare);
+    live.MouseX = mouseX;
+    live.MouseY = mouseY;
+    live.CtrlDown = ctrl;
+    live.ScanCancel = cancel;
+}
+
+void ChartHistory::Record(const QString& caption, TChartSnapshot before, int savesBefore)
+{
+    undo_.push_back(Step{caption, std::move(before), savesBefore});
+    redo_.clear();
+}
+
+std::optional<ChartHistory::Step> ChartHistory::Undo(TChartSnapshot current)
+{
+    if (undo_.empty()) return std::nullopt;
+    Step back = std::move(undo_.back());
+    undo_.pop_back();
+    redo_.push_back(Step{back.Caption, std::move(current), back.SavesBefore});
+    return back;
+}
+
+std::optional<ChartHistory::Step> ChartHistory::Redo(TChartSnapshot current)
+{
+    if (redo_.empty()) return std::nullopt;
+    Step forward = std::move(redo_.back());
+    redo_.pop_back();
+    undo_.push_back(Step{forward.Caption, std::move(current), forward.SavesBefore});
+    return forward;
+}
+
+void ChartHistory::Clear()
+{
+    undo_.clear();
+    redo_.clear();
+}
+
+QString UndoMenuCaption(const ChartHistory& h)
+{
+    return h.CanUndo() ? QStringLiteral("Undo ") + h.UndoCaption() : QStringLiteral("Undo");
+}
+
+QString RedoMenuCaption(const ChartHistory& h)
+{
+    return h.CanRedo() ? QStringLiteral("Redo ") + h.RedoCaption() : QStringLiteral("Redo");
+}
