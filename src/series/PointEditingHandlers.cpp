@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 constexpr int kBlackEntry = 3; // of the colour table
@@ -103,6 +105,11 @@ void TForm1::EditPointClick()
         Dialogs().MessageDlg(kNoPointsToEditMessage, TMsgDlgType::mtError, mbOK);
         return;
     }
+    // The click that completes the three choices re-traces the stretch: one step with it.
+    std::optional<TUndoStep> step;
+    if ((choice == EditChoice::FirstPoint || s.EditFirstSet) && (choice == EditChoice::LastPoint || s.EditLastSet) &&
+        (choice == EditChoice::NewStart || s.EditStartSet))
+        step.emplace(this, QStringLiteral("Re-Trace"));
     Canvas& display = Image1->GetCanvas();
     const TColor black = s.ColorTable[kBlackEntry].ToColor();
     switch (choice) {

@@ -1,6 +1,7 @@
 // Undo and redo: the chart as snapshots of its state and of the controls that show it. The
 // display is drawn again from the restored state; a turn is made again from the source.
 #include "calibration/CalibrationResiduals.h"
+#include "calibration/ResidualsPanel.h"
 #include "calibration/TimeArc.h"
 #include "display/Overlays.h"
 #include "platform/FileWrite.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStatusBar>
 
@@ -28,7 +30,7 @@ std::vector<QWidget*> ChartControls(const TForm1& form)
     for (QWidget* w : form.findChildren<QWidget*>()) {
         const QString name = w->objectName();
         if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || w->window() != &form) continue;
-        if (w == form.ScrollBox1 || w == form.Image1 || w == form.Image3 || w == form.StringGrid2 ||
+        if (w == static_cast<QWidget*>(form.ScrollBox1) || w == form.Image1 || w == form.Image3 || w == form.StringGrid2 ||
             w == form.DataViewPanel)
             continue;
         if (qobject_cast<TImageView*>(w) && w != form.BGColorImage && w != form.GridColorImage &&
@@ -222,8 +224,10 @@ TChartSnapshot TForm1::TakeSnapshot() const
 {
     TChartSnapshot s;
     s.Chart = ChartPartOf(State);
-    for (QWidget* w : ChartControls(*this)) s.Controls.push_back(ViewOf(w));
-    for (QAction* a : ChartActions(*this)) s.Controls.push_back(ViewOf(a));
+    auto controls = std::make_shared<std::vector<TControlView>>();
+    for (QWidget* w : ChartControls(*this)) controls->push_back(ViewOf(w));
+    for (QAction* a : ChartActions(*this)) controls->push_back(ViewOf(a));
+    s.Controls = std::move(controls);
     s.Arc = {XCenter, YCenter, RadiusX, RadiusY};
     s.ColorSampledOn = {colorSampledOn_[0], colorSampledOn_[1], colorSampledOn_[2]};
     s.Residuals = LastResiduals;
@@ -243,13 +247,15 @@ void TForm1::RestoreSnapshot(const TChartSnapshot& to, const TChartSnapshot& fro
 
     const std::vector<QWidget*> widgets = ChartControls(*this);
     const std::vector<QAction*> actions = ChartActions(*this);
+    static const std::vector<TControlView> kNone;
+    const std::vector<TControlView>& views = to.Controls ? *to.Controls : kNone;
     size_t k = 0;
     for (QWidget* w : widgets) {
-        if (k < to.Controls.size() && to.Controls[k].Name == w->objectName()) ApplyView(w, to.Controls[k]);
+        if (k < views.size() && views[k].Name == w->objectName()) ApplyView(w, views[k]);
         ++k;
     }
     for (QAction* a : actions) {
-        if (k < to.Controls.size() && to.Controls[k].Name == a->objectName()) ApplyView(a, to.Controls[k]);
+        if (k < views.size() && views[k].Name == a->objectName()) ApplyView(a, views[k]);
         ++k;
     }
 

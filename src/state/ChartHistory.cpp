@@ -28,8 +28,29 @@ void RestoreChartPart(TChartState& live, const TChartState& chart)
     live.ScanCancel = cancel;
 }
 
+bool TChartSnapshot::operator==(const TChartSnapshot& o) const
+{
+    const bool sameControls = Controls == o.Controls || (Controls && o.Controls && *Controls == *o.Controls) ||
+                              ((!Controls || Controls->empty()) && (!o.Controls || o.Controls->empty()));
+    return sameControls && Arc == o.Arc && ColorSampledOn == o.ColorSampledOn && Residuals == o.Residuals &&
+           Chart == o.Chart;
+}
+
+namespace {
+
+// Lets `s` hold the controls of `neighbour` when they are the same, so that only one copy stays.
+void ShareControls(TChartSnapshot& s, const std::vector<ChartHistory::Step>& list)
+{
+    if (list.empty() || !s.Controls) return;
+    const auto& other = list.back().Snapshot.Controls;
+    if (other && other != s.Controls && *other == *s.Controls) s.Controls = other;
+}
+
+} // namespace
+
 void ChartHistory::Record(const QString& caption, TChartSnapshot before, int savesBefore)
 {
+    ShareControls(before, undo_);
     undo_.push_back(Step{caption, std::move(before), savesBefore});
     redo_.clear();
 }
@@ -39,6 +60,7 @@ std::optional<ChartHistory::Step> ChartHistory::Undo(TChartSnapshot current)
     if (undo_.empty()) return std::nullopt;
     Step back = std::move(undo_.back());
     undo_.pop_back();
+    ShareControls(current, redo_);
     redo_.push_back(Step{back.Caption, std::move(current), back.SavesBefore});
     return back;
 }
@@ -48,6 +70,7 @@ std::optional<ChartHistory::Step> ChartHistory::Redo(TChartSnapshot current)
     if (redo_.empty()) return std::nullopt;
     Step forward = std::move(redo_.back());
     redo_.pop_back();
+    ShareControls(current, undo_);
     undo_.push_back(Step{forward.Caption, std::move(current), forward.SavesBefore});
     return forward;
 }

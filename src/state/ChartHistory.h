@@ -32,11 +32,12 @@ struct TControlView {
 /// and what the window keeps beside the state.
 struct TChartSnapshot {
     TChartState Chart;
-    std::vector<TControlView> Controls;
+    /// Shared with the neighbouring step when the controls showed the same: most actions change none.
+    std::shared_ptr<const std::vector<TControlView>> Controls;
     std::array<double, 4> Arc{}; ///< the left time arc: centre x, y, radii x, y
     std::array<long long, 3> ColorSampledOn{};
     std::shared_ptr<const void> Residuals;
-    bool operator==(const TChartSnapshot&) const = default;
+    bool operator==(const TChartSnapshot& o) const;
 };
 
 /// The chart's part of `s`: everything but the rasters and the pointer.

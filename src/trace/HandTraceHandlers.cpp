@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <optional>
+
 #include <algorithm>
 
 namespace {
@@ -127,8 +129,10 @@ void TForm1::EditHandTraceBtnClick()
 
 void TForm1::HandPointEditClick()
 {
-    const TUndoStep step = Checkpoint(QStringLiteral("Move Vertex"));
     TChartState& s = State;
+    // Choosing the vertex is half of the move; the click that places it is the step.
+    std::optional<TUndoStep> step;
+    if (!s.FirstPass) step.emplace(this, QStringLiteral("Move Vertex"));
     const TPoint p{s.MouseX, s.MouseY};
     Canvas& display = Image1->GetCanvas();
     HideRubberBands();
