@@ -1,9 +1,11 @@
 // Undo and redo: the chart as snapshots of its state and of the controls that show it. The
 // display is drawn again from the restored state; a turn is made again from the source.
+#include "calibration/CalibrationGrid.h"
 #include "calibration/CalibrationResiduals.h"
 #include "calibration/ResidualsPanel.h"
 #include "calibration/TimeArc.h"
 #include "display/Overlays.h"
+#include "platform/MagnifierView.h"
 #include "platform/FileWrite.h"
 #include "shell/uVellum.h"
 
@@ -14,13 +16,28 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
+#include <QVariant>
 
 #include <algorithm>
 
+/// The item a radio group had when one of its items was pressed, until that click is handled.
+const char* const kIndexBeforePress = "indexBeforePress";
+
 namespace {
+
+// Set while an undo or redo restores a series edit whose handler left the display as drawn from
+// the state but for the marks along the changed stretch: only that stretch is drawn again.
+bool redrawStretchOnly = false;
+
+bool EditsOnlyTheSeries(const QString& caption)
+{
+    return caption == QLatin1String("Move Point") || caption == QLatin1String("Re-Trace");
+}
 
 // The controls that show the chart, in a fixed order: named, in this window (not a dialog's),
 // neither the image area nor the spreadsheet (drawn again from the state).
@@ -31,7 +48,8 @@ std::vector<QWidget*> ChartControls(const TForm1& form)
         const QString name = w->objectName();
         if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || w->window() != &form) continue;
         if (w == static_cast<QWidget*>(form.ScrollBox1) || w == form.Image1 || w == form.Image3 || w == form.StringGrid2 ||
-            w == form.DataViewPanel)
+            w == form.DataViewPanel || w == static_cast<QWidget*>(form.Magnifier) || w == form.Label29 ||
+            w == form.DateTimeValueLbl || w == form.Label26 || w == form.Label14) // the spreadsheet is drawn again; the rest follow the pointer
             continue;
         if (qobject_cast<TImageView*>(w) && w != form.BGColorImage && w != form.GridColorImage &&
             w != form.LineColorImage)
@@ -202,6 +220,14 @@ TUndoStep::TUndoStep(TForm1* form, const QString& caption, bool newChart)
     caption_ = caption;
     before_ = form->TakeSnapshot();
     savesBefore_ = FilesWrittenCount();
+    // A radio item is chosen before its handler runs: the chart was as before the press.
+    auto controls = std::make_shared<std::vector<TControlView>>(*before_.Controls);
+    for (TControlView& v : *controls) {
+        const auto* g = form->findChild<TRadioGroup*>(v.Name);
+        const QVariant pressed = g ? g->property(kIndexBeforePress) : QVariant();
+        if (pressed.isValid()) v.Index = pressed.toInt();
+    }
+    before_.Controls = std::move(controls);
 }
 
 TUndoStep::~TUndoStep()
@@ -259,6 +285,12 @@ void TForm1::RestoreSnapshot(const TChartSnapshot& to, const TChartSnapshot& fro
         ++k;
     }
 
+    // A value typed into the grid is in its cell before the step begins: the cells show what is stored.
+    for (int r = 1; r < StringGrid1->RowCount(); ++r) {
+        const QSignalBlocker quiet(StringGrid1);
+        StringGrid1->SetCells(1, r, StoredGridValueText(State, r));
+    }
+
     HideRubberBands();
     // The display is drawn from the state with no pick armed: a drawn cross would end it.
     const bool pickLeft = State.PickLeft, pickRight = State.PickRight;
@@ -267,7 +299,7 @@ void TForm1::RestoreSnapshot(const TChartSnapshot& to, const TChartSnapshot& fro
     if (to.Chart.RotationAngle != from.Chart.RotationAngle) {
         RotateImage(to.Chart.RotationAngle);
         RedisplayOverlays(Image1->GetCanvas(), State.BareImage.Image(), State, readings);
-    } else if (SameReadings(readingsBefore, readings) && SameFiguresBesideSeries(to, from)) {
+    } else if (redrawStretchOnly && SameReadings(readingsBefore, readings) && SameFiguresBesideSeries(to, from)) {
         const QRect changed = SeriesChange(to.Chart, from.Chart);
         if (!changed.isNull())
             RedisplayOverlaysIn(Image1->GetCanvas(), State.BareImage.Image(), State, readings, changed);
@@ -289,7 +321,9 @@ void TForm1::UndoMIClick()
     if (!History.CanUndo()) return;
     TChartSnapshot now = TakeSnapshot();
     std::optional<ChartHistory::Step> step = History.Undo(now);
+    redrawStretchOnly = EditsOnlyTheSeries(step->Caption);
     RestoreSnapshot(step->Snapshot, now);
+    redrawStretchOnly = false;
     UpdateUndoMenu();
     QString text = QStringLiteral("Undone: ") + step->Caption;
     if (FilesWrittenCount() != step->SavesBefore) text += QStringLiteral(" (files already written stay as written)");
@@ -305,9 +339,20 @@ void TForm1::RedoMIClick()
     if (!History.CanRedo()) return;
     TChartSnapshot now = TakeSnapshot();
     std::optional<ChartHistory::Step> step = History.Redo(now);
+    redrawStretchOnly = EditsOnlyTheSeries(step->Caption);
     RestoreSnapshot(step->Snapshot, now);
+    redrawStretchOnly = false;
     UpdateUndoMenu();
     ShowUndoStatus(QStringLiteral("Redone: ") + step->Caption);
+}
+
+void NoteIndexBeforePress(TRadioGroup* group)
+{
+    for (int i = 0; i < group->Count(); ++i)
+        QObject::connect(group->Button(i), &QAbstractButton::pressed, group, [group] {
+            group->setProperty(kIndexBeforePress, group->ItemIndex());
+            QTimer::singleShot(0, group, [group] { group->setProperty(kIndexBeforePress, QVariant()); });
+        });
 }
 
 void TForm1::ForgetHistory()

@@ -71,6 +71,13 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
     return b;
 }
 
+} // namespace
+
+/// Lets an undo step of the group's handler know the item chosen before the press (UndoHandlers.cpp).
+void NoteIndexBeforePress(TRadioGroup* group);
+
+namespace {
+
 QAction* MakeAction(QMenu* menu, const char* name, const QString& text, bool enabled = true)
 {
     QAction* a = menu->addAction(text);
@@ -469,6 +476,7 @@ void TForm1::BindEvents()
     connect(NextImageMI, &QAction::triggered, this, [this] { NextImageMIClick(); });
     connect(ApproveMI, &QAction::triggered, this, [this] { ApproveBtnClick(); });
     connect(ExitMI, &QAction::triggered, this, [this] { ExitMIClick(); });
+    for (TRadioGroup* g : {ChartTypeRG, LineColorRG}) NoteIndexBeforePress(g);
     connect(UndoMI, &QAction::triggered, this, [this] { UndoMIClick(); });
     connect(RedoMI, &QAction::triggered, this, [this] { RedoMIClick(); });
     connect(TraceByHandMI, &QAction::triggered, this, [this] { TraceByHandMIClick(); });

@@ -10,6 +10,9 @@ TChartState ChartPartOf(const TChartState& s)
     c.MouseX = c.MouseY = 0;
     c.CtrlDown = false;
     c.ScanCancel = false;
+    // Where the pointer's readout and rubber band are: they follow the pointer, not the chart.
+    c.TimeCentreX = 0;
+    c.RubberEnd = TPoint{};
     return c;
 }
 
@@ -19,7 +22,11 @@ void RestoreChartPart(TChartState& live, const TChartState& chart)
     TBitmap bare = std::move(live.BareImage);
     const int mouseX = live.MouseX, mouseY = live.MouseY;
     const bool ctrl = live.CtrlDown, cancel = live.ScanCancel;
+    const float timeCentreX = live.TimeCentreX;
+    const TPoint rubberEnd = live.RubberEnd;
     live = chart;
+    live.TimeCentreX = timeCentreX;
+    live.RubberEnd = rubberEnd;
     live.SourceImage = std::move(source);
     live.BareImage = std::move(bare);
     live.MouseX = mouseX;

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -62,7 +63,12 @@ protected:
         }
     }
 
-    void Calibrate() { CalibrateInWindow(*form, Calibration()); }
+    void Calibrate()
+    {
+        Load();
+        ASSERT_FALSE(HasFatalFailure());
+        CalibrateInWindow(*form, Calibration());
+    }
 
     void Solve()
     {
@@ -77,11 +83,19 @@ protected:
         return RoundedPoint(chart.TrueInkPoint(Calibration().Start + minutesAfterStart * OneMinute));
     }
 
+    /// Minute of vertex i of n: the first an hour before the start, the last an hour after the end.
+    double VertexMinute(int i, int n) const
+    {
+        const WindowCalibration c = Calibration();
+        const double span = (c.End - c.Start) * 1440.0 + 120.0;
+        return -60.0 + span * i / (n - 1);
+    }
+
     void HandTrace(int vertices)
     {
         form->TraceByHandMIClick();
         for (int i = 0; i < vertices; ++i) {
-            const QPoint p = Ink(240.0 * i);
+            const QPoint p = Ink(VertexMinute(i, vertices));
             ClickImage(*form, p.x(), p.y());
         }
     }
@@ -109,6 +123,10 @@ struct UndoCase {
     const char* Caption;
     std::function<void(UndoTest&)> Before; ///< brings the window to where the action can be taken
     std::function<void(UndoTest&)> Action;
+    /// Why the picture the action leaves is not what the window draws from its state (empty: it is,
+    /// and undo and redo give both displays back pixel for pixel). Where it is not, undo and redo
+    /// give the picture drawn from the state.
+    const char* DrawnApart = "";
 };
 
 // The test body reaches the fixture's helpers through this friend-free shim.
@@ -122,31 +140,32 @@ public:
     using UndoTest::Solve;
     using UndoTest::Trace;
     using UndoTest::TypeDates;
+    using UndoTest::VertexMinute;
     TForm1& F() { return *form; }
     ScriptedDialogs& D() { return *dialogs; }
 };
 
 const UndoCase kCases[] = {
-    {"Color Sample", [](UndoTest& t) { static_cast<UndoTable&>(t).Load(); },
+    {"Color Sample",
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
+         u.Load();
          u.F().BGColorImageClick(u.F().BGColorImage);
-         ClickImage(u.F(), 30, 20);
-     }},
+     },
+     [](UndoTest& t) { ClickImage(static_cast<UndoTable&>(t).F(), 30, 20); }},
     {"Line Color", [](UndoTest& t) { static_cast<UndoTable&>(t).Load(); },
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
-         u.F().LineColorRG->SetItemIndex(1);
-         u.F().LineColorRGClick();
+         u.F().LineColorRG->Button(1)->click();
      }},
     {"Chart Type", [](UndoTest& t) { static_cast<UndoTable&>(t).Load(); },
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
-         u.F().ChartTypeRG->SetItemIndex(3);
-         u.F().ChartTypeRGClick();
+         u.F().ChartTypeRG->Button(3)->click();
      }},
     {"Rotate Right", [](UndoTest& t) { static_cast<UndoTable&>(t).Solve(); },
-     [](UndoTest& t) { static_cast<UndoTable&>(t).F().RotateRightMIClick(); }},
+     [](UndoTest& t) { static_cast<UndoTable&>(t).F().RotateRightMIClick(); },
+     "the solve's circles are drawn once, a redisplay draws none"},
     {"Accept Dates",
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
@@ -161,7 +180,8 @@ const UndoCase kCases[] = {
          u.TypeDates();
          u.F().DoneDatesBtnClick();
      },
-     [](UndoTest& t) { TypeIntoCell(*static_cast<UndoTable&>(t).F().StringGrid1, 1, 1, QStringLiteral("1020")); }},
+     [](UndoTest& t) { TypeIntoCell(*static_cast<UndoTable&>(t).F().StringGrid1, 1, 1, QStringLiteral("1020")); },
+     "a redisplay draws a row's unpicked ends as crosses at (0, 0)"},
     {"Pick",
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
@@ -172,19 +192,22 @@ const UndoCase kCases[] = {
          u.F().StringGrid1->SetCurrent(2, 1);
          u.F().StringGrid1Click();
      },
-     [](UndoTest& t) { ClickImage(static_cast<UndoTable&>(t).F(), 120, 100, true); }},
+     [](UndoTest& t) { ClickImage(static_cast<UndoTable&>(t).F(), 120, 100, true); },
+     "a new cross has its value label, a redisplay draws crosses without; unpicked ends at (0, 0)"},
     {"Clear", [](UndoTest& t) { static_cast<UndoTable&>(t).Calibrate(); },
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
          u.D().ExpectMessage(QStringLiteral("Really clear?"), mrYes);
          u.F().ClearGridBtnClick();
-     }},
+     },
+     "Clear leaves the crosses and labels on the display"},
     {"Solve", [](UndoTest& t) { static_cast<UndoTable&>(t).Calibrate(); },
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
          u.D().ExpectMessage(kVerifyCirclesMessage);
          u.F().DoneGridBtn->click();
-     }},
+     },
+     "the solve's circles are drawn once, a redisplay draws none"},
     {"Hand Trace Point",
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
@@ -193,23 +216,26 @@ const UndoCase kCases[] = {
      },
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
-         const QPoint p = u.Ink(480);
+         const QPoint p = u.Ink(u.VertexMinute(2, 2) + 60);
          ClickImage(u.F(), p.x(), p.y());
-     }},
+     },
+     "a hand trace is drawn 3 wide over the bare image, a redisplay draws it 2 wide over every overlay"},
     {"Hand Trace Undo",
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
          u.Solve();
          u.HandTrace(3);
      },
-     [](UndoTest& t) { static_cast<UndoTable&>(t).F().UndoBtnClick(); }},
+     [](UndoTest& t) { static_cast<UndoTable&>(t).F().UndoBtnClick(); },
+     "a hand trace is drawn 3 wide over the bare image, a redisplay draws it 2 wide over every overlay"},
     {"End Trace",
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
          u.Solve();
          u.HandTrace(4);
      },
-     [](UndoTest& t) { static_cast<UndoTable&>(t).F().EndTraceBtnClick(); }},
+     [](UndoTest& t) { static_cast<UndoTable&>(t).F().EndTraceBtnClick(); },
+     "a hand trace is drawn 3 wide over the bare image, a redisplay draws it 2 wide over every overlay"},
     {"Move Vertex",
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
@@ -217,14 +243,15 @@ const UndoCase kCases[] = {
          u.HandTrace(4);
          u.F().EndTraceBtnClick();
          u.F().EditHandTraceBtnClick();
-         const QPoint p = u.Ink(240);
+         const QPoint p = u.Ink(u.VertexMinute(1, 4));
          ClickImage(u.F(), p.x(), p.y());
      },
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
-         const QPoint p = u.Ink(240);
+         const QPoint p = u.Ink(u.VertexMinute(1, 4));
          ClickImage(u.F(), p.x(), p.y() - 12);
-     }},
+     },
+     "the chosen vertex's squares are drawn once"},
     {"Scan",
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
@@ -235,7 +262,8 @@ const UndoCase kCases[] = {
          auto& u = static_cast<UndoTable&>(t);
          const QPoint p = u.Ink(0);
          ClickImage(u.F(), p.x(), p.y());
-     }},
+     },
+     "the follower marks the display as it goes"},
     {"Move Point",
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
@@ -249,7 +277,8 @@ const UndoCase kCases[] = {
          auto& u = static_cast<UndoTable&>(t);
          const TPoint p = u.F().State.DataPoints[10];
          ClickImage(u.F(), p.X, p.Y - 15);
-     }},
+     },
+     "the circle around the chosen point is drawn once"},
     {"Re-Trace",
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
@@ -264,12 +293,14 @@ const UndoCase kCases[] = {
          const TPoint first = u.F().State.DataPoints[8], last = u.F().State.DataPoints[20];
          u.Choose(EditChoice::FirstPoint, QPoint(first.X, first.Y));
          u.Choose(EditChoice::LastPoint, QPoint(last.X, last.Y));
+         u.F().EditRG->Button(int(EditChoice::NewStart))->click();
      },
      [](UndoTest& t) {
          auto& u = static_cast<UndoTable&>(t);
          const TPoint first = u.F().State.DataPoints[8];
-         u.Choose(EditChoice::NewStart, QPoint(first.X, first.Y));
-     }},
+         ClickImage(u.F(), first.X, first.Y);
+     },
+     "the follower marks the display as it goes; the chosen points' circles are drawn once"},
 };
 
 TEST_P(UndoTable, UndoGivesTheChartAndDisplayBackAndRedoDoesItAgain)
@@ -292,15 +323,31 @@ TEST_P(UndoTable, UndoGivesTheChartAndDisplayBackAndRedoDoesItAgain)
     const QImage displayAfter = Display();
     ASSERT_FALSE(SameSnapshot(before, after)) << "the action changed nothing";
 
+    const bool exact = std::string(c.DrawnApart).empty();
+    // The window's own full redisplay of what is shown now, the display left as it was.
+    const auto redrawn = [this] {
+        const QImage shown = Display();
+        form->ReDisplayImageMIClick();
+        const QImage drawn = Display();
+        form->Image1->Picture().Image() = shown;
+        return drawn;
+    };
+
     form->UndoMI->trigger();
     EXPECT_TRUE(SameSnapshot(form->TakeSnapshot(), before));
-    EXPECT_TRUE(SamePixels(Display(), displayBefore)) << "after undo";
+    if (exact)
+        EXPECT_TRUE(SamePixels(Display(), displayBefore)) << "after undo";
+    else
+        EXPECT_TRUE(SamePixels(Display(), redrawn())) << "after undo; drawn apart: " << c.DrawnApart;
     EXPECT_EQ(form->RedoMI->text(), QStringLiteral("Redo ") + QString::fromLatin1(c.Caption));
     EXPECT_TRUE(form->RedoMI->isEnabled());
 
     form->RedoMI->trigger();
     EXPECT_TRUE(SameSnapshot(form->TakeSnapshot(), after));
-    EXPECT_TRUE(SamePixels(Display(), displayAfter)) << "after redo";
+    if (exact)
+        EXPECT_TRUE(SamePixels(Display(), displayAfter)) << "after redo";
+    else
+        EXPECT_TRUE(SamePixels(Display(), redrawn())) << "after redo; drawn apart: " << c.DrawnApart;
     EXPECT_FALSE(form->RedoMI->isEnabled());
     EXPECT_EQ(form->RedoMI->text(), QStringLiteral("Redo"));
 }
@@ -316,17 +363,14 @@ INSTANTIATE_TEST_SUITE_P(EveryAction, UndoTable, ::testing::ValuesIn(kCases),
 TEST_F(UndoTest, ANewActionAfterAnUndoClearsTheRedoList)
 {
     Load();
-    form->LineColorRG->SetItemIndex(1);
-    form->LineColorRGClick();
+    form->LineColorRG->Button(1)->click();
     const int typeBefore = form->ChartTypeRG->ItemIndex();
-    form->ChartTypeRG->SetItemIndex(2);
-    form->ChartTypeRGClick();
+    form->ChartTypeRG->Button(2)->click();
     ASSERT_EQ(form->History.UndoCount(), 2u);
     form->UndoMI->trigger();
     ASSERT_TRUE(form->RedoMI->isEnabled());
     EXPECT_EQ(form->ChartTypeRG->ItemIndex(), typeBefore);
-    form->LineColorRG->SetItemIndex(0);
-    form->LineColorRGClick();
+    form->LineColorRG->Button(0)->click();
     EXPECT_FALSE(form->History.CanRedo());
     EXPECT_FALSE(form->RedoMI->isEnabled());
     EXPECT_EQ(form->RedoMI->text(), QStringLiteral("Redo"));
@@ -396,8 +440,7 @@ TEST_F(UndoTest, AnUndoPastAWrittenFileSaysTheFileStaysAsWritten)
     ASSERT_FALSE(HasFatalFailure());
     dialogs->ExpectMessage(kVerifyCirclesMessage);
     form->DoneGridBtn->click(); // writes the basic-data file
-    form->LineColorRG->SetItemIndex(1);
-    form->LineColorRGClick();
+    form->LineColorRG->Button(1)->click();
     form->UndoMI->trigger();
     EXPECT_EQ(form->UndoStatusText, QStringLiteral("Undone: Line Color"));
     form->UndoMI->trigger();
@@ -408,8 +451,7 @@ TEST_F(UndoTest, AnUndoPastAWrittenFileSaysTheFileStaysAsWritten)
 TEST_F(UndoTest, LoadingAnotherChartForgetsTheHistory)
 {
     Load();
-    form->LineColorRG->SetItemIndex(1);
-    form->LineColorRGClick();
+    form->LineColorRG->Button(1)->click();
     ASSERT_TRUE(form->History.CanUndo());
     LoadImage(Path(QStringLiteral("chart.png")));
     EXPECT_FALSE(form->History.CanUndo());
