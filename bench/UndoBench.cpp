@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -136,10 +137,14 @@ void BM_UndoRetrace_Week(benchmark::State& state)
 BENCHMARK(BM_UndoRetrace_Week)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // What 1,000 recorded actions on the week's chart hold, per action: a point moved each time.
+// Arg: the hand trace's vertices (the display scene's 5,000, or none as after an automatic trace).
 void BM_HistoryMemory_Week(benchmark::State& state)
 {
     WeekScene& scene = Scene();
     TForm1& form = *scene.Form;
+    const std::vector<TPoint> hand = form.State.HandPoints;
+    form.State.HandPoints.resize(size_t(state.range(0)));
+    form.State.HandCount = int(state.range(0));
     double perAction = 0;
     for (auto _ : state) {
         form.History.Clear();
@@ -154,9 +159,11 @@ void BM_HistoryMemory_Week(benchmark::State& state)
         perAction = (double(after) - double(before)) / 1000.0;
         form.History.Clear();
     }
+    form.State.HandPoints = hand;
+    form.State.HandCount = int(hand.size());
     state.counters["bytes_per_action"] = perAction;
     state.counters["MB_per_1000"] = perAction * 1000 / 1e6;
 }
-BENCHMARK(BM_HistoryMemory_Week)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_HistoryMemory_Week)->Arg(5000)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
