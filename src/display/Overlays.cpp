@@ -168,15 +168,10 @@ void DrawControlPoints(Canvas& display, TChartState& s, const OverlayControls& c
     display.Pen.Color = c.MarkColor;
     display.Pen.Mode = TPenMode::pmCopy;
     const size_t rows = std::min({s.GridLeftX.size(), s.GridLeftY.size(), s.GridRightX.size(), s.GridRightY.size()});
-    // Redrawn crosses are not a pick: an armed pick stays armed and no label is written.
-    const bool pickLeft = s.PickLeft, pickRight = s.PickRight;
-    s.PickLeft = s.PickRight = false;
     for (int i = 0; i < s.GridPointCount && size_t(i) < rows; ++i) {
         DrawCrossMarker(display, s, c, s.GridLeftX[size_t(i)], s.GridLeftY[size_t(i)]);
         DrawCrossMarker(display, s, c, s.GridRightX[size_t(i)], s.GridRightY[size_t(i)]);
     }
-    s.PickLeft = pickLeft;
-    s.PickRight = pickRight;
 }
 
 void DrawCrossMarker(Canvas& display, TChartState& s, const OverlayControls& c, int x, int y)

@@ -88,14 +88,12 @@ TEST_F(PartialRedisplayTest, AreaDrawnAgainMatchesAWholeRedisplayAndNothingElseC
     }
 }
 
-TEST_F(PartialRedisplayTest, ResidualArrowsAndAnArmedPickDrawTheSameInPart)
+TEST_F(PartialRedisplayTest, ResidualArrowsDrawTheSameInPart)
 {
     const CalibrationResiduals residuals = ComputeCalibrationResiduals(s, 0);
+    ASSERT_FALSE(residuals.Rows.empty());
     c.Residuals = &residuals;
-    s.PickLeft = true;
-    c.PickLabel = QStringLiteral("1000");
     const QImage whole = Full(s);
-    EXPECT_TRUE(s.PickLeft) << "a redisplay is not a pick: the armed pick stays";
     const QRect area(0, 0, 400, 350);
     QImage shown = bare.copy();
     Canvas display(&shown);

@@ -159,7 +159,9 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates)
                          {"-", true, -1},
                          {"Approve and Save...", true, -1},
                          {"Exit", true, -1}});
-    check(form->EditMI, {{"-", true, -1},
+    check(form->EditMI, {{"Undo", false, -1},
+                         {"Redo", false, -1},
+                         {"-", true, -1},
                          {"Trace By Hand", false, -1},
                          {"Edit Hand Trace Point", true, -1},
                          {"-", true, -1},

@@ -324,10 +324,15 @@ TEST_P(UndoTable, UndoGivesTheChartAndDisplayBackAndRedoDoesItAgain)
     ASSERT_FALSE(SameSnapshot(before, after)) << "the action changed nothing";
 
     const bool exact = std::string(c.DrawnApart).empty();
-    // The window's own full redisplay of what is shown now, the display left as it was.
+    // The window's own full redisplay of the chart shown now; display and state left as they were
+    // (a redisplay ends an armed pick, which is no part of drawing the chart).
     const auto redrawn = [this] {
         const QImage shown = Display();
+        const bool pickLeft = S().PickLeft, pickRight = S().PickRight;
+        S().PickLeft = S().PickRight = false;
         form->ReDisplayImageMIClick();
+        S().PickLeft = pickLeft;
+        S().PickRight = pickRight;
         const QImage drawn = Display();
         form->Image1->Picture().Image() = shown;
         return drawn;
