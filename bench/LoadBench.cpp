@@ -114,9 +114,9 @@ int RunSessionPeakChild(const QString& jpegPath)
     TForm1 form(&dialogs);
     const double base = StatusMB("VmRSS:");
     form.LoadImgBtnClick();
-    form.ReDisplayImageMIClick();
+    form.Redisplay();
     form.RotateRightMIClick();
-    form.ReDisplayImageMIClick();
+    form.Redisplay();
     form.LoadImgBtnClick();
     form.LoadImgBtnClick();
     if (form.State.SourceImage.width() != 12000 || form.State.RotationAngle != 0) return 1;

@@ -341,7 +341,7 @@ bool ParseBasicData(std::string_view text, BasicDataContent& out, QString& error
         if (path.empty()) return p.Fail("the image path", path);
         c.Setup.ImagePath = QString::fromUtf8(path.data(), qsizetype(path.size()));
         if (!p.Choice("the rotation (0, 90, 180 or 270)", {0, 90, 180, 270}, c.RotationAngle) ||
-            !p.Choice("the chart type (0 to 3)", {0, 1, 2, 3}, c.Setup.ChartType) ||
+            !p.Choice("the chart type (0 to 3)", {ctBarogram, ctThermogram, ctHygrogram, ctPluviogram}, c.Setup.ChartType) ||
             !p.Choice("the line colour choice (0 to 4)", {0, 1, 2, 3, 4}, c.Setup.LineColor) ||
             !p.Choice("the mark colour choice (0 to 3)", {0, 1, 2, 3}, c.Setup.MarksColor) ||
             !p.Date("the left date and time: day, month, year, hour, minute", c.LeftTime) ||

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int kValueCol = 1;
-constexpr int kLeftCol = 2;
-constexpr int kRightCol = 3;
 const QString kDone = QStringLiteral("done!");
 
 // Rows restored from elsewhere may arrive without their patch bitmaps.
@@ -95,15 +92,13 @@ void TForm1::StringGrid1KeyDown(int key, Qt::KeyboardModifiers)
 {
     // Set before moving: moving the selection ends the edit, which reads the flag. Tab ends an
     // edit as Enter does, checked and stored; only Esc and Ctrl leave it unchecked.
-    State.SkipEditCheck = key == 27 || key == 17;
-    if (key == 13 || key == 9) {
+    State.SkipEditCheck = key == VK_ESCAPE || key == VK_CONTROL;
+    if (key == VK_RETURN || key == VK_TAB) {
         // Enter walks down the column being typed into; the last row keeps the selection.
         const int next = StringGrid1->Row() + 1;
         if (next < StringGrid1->RowCount()) StringGrid1->SetCurrent(StringGrid1->Col(), next);
     }
 }
-
-void TForm1::StringGrid1MouseDown(int, int, Qt::KeyboardModifiers) {}
 
 void TForm1::RecordGridPoint(int x, int y)
 {
@@ -118,22 +113,22 @@ void TForm1::RecordGridPoint(int x, int y)
         TBitMapSaved& e = s.LeftMarks[size_t(i)];
         EnsurePatches(e, true);
         if (e.Saved) {
-            RestoreMarkPatch(e);
-            RestoreLabelPatches(e);
+            RestoreMarkPatch(Image1->GetCanvas(), e);
+            RestoreLabelPatches(Image1->GetCanvas(), e);
         }
-        SaveMarkPatch(e, x, y);
+        SaveMarkPatch(Image1->GetCanvas(), e, x, y);
         e.X = x;
         e.Y = y;
         e.Saved = true;
-        SaveLabelPatches(e, StringGrid1->Cells(kValueCol, s.SelRow));
+        SaveLabelPatches(Image1->GetCanvas(), e, StringGrid1->Cells(kValueCol, s.SelRow), Image1->width());
     } else if (s.PickRight) {
         s.GridRightX[size_t(i)] = x;
         s.GridRightY[size_t(i)] = y;
         StringGrid1->SetCells(s.SelCol, s.SelRow, kDone);
         TBitMapSaved& e = s.RightMarks[size_t(i)];
         EnsurePatches(e, false);
-        if (e.Saved) RestoreMarkPatch(e);
-        SaveMarkPatch(e, x, y);
+        if (e.Saved) RestoreMarkPatch(Image1->GetCanvas(), e);
+        SaveMarkPatch(Image1->GetCanvas(), e, x, y);
         e.X = x;
         e.Y = y;
         e.Saved = true;

@@ -1,8 +1,6 @@
 #include "calibration/CalibrationResiduals.h"
 
 #include "calibration/ChartMapping.h"
-#include "calibration/Spline.h"
-#include "calibration/TimeArc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +13,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kStep = 0.5;
 constexpr int kNewtonSteps = 12;
 constexpr double kNewtonDone = 1e-4; // pixels
-
-double PlaneMinutes(const TChartState& s, double x, double y)
-{
-    return double(s.TimeC0) + double(s.TimeCX) * x + double(s.TimeCY) * y;
-}
 
 struct Gradient {
     double X = 0, Y = 0;
@@ -60,12 +53,14 @@ PickResidual ResidualOf(const TChartState& s, int chartType, int x, int y, float
 {
     PickResidual r;
     r.Pick = TPoint{x, y};
-    r.ValueError = ModelValueAt(s, x, y) - double(value);
+    // The pick's value as the readout and the series read that pixel.
+    r.PickValue = PixelValue(s, x, y);
+    r.ValueError = double(r.PickValue) - double(value);
     const Gradient grad = ValueGradient(s, x, y);
     const double slope = std::hypot(grad.X, grad.Y);
     r.ValuePixels = slope > 0 ? r.ValueError / slope : kNaN;
     r.TimePixels = TimeLineOffset(s, chartType, minutes, x, y);
-    r.TimeMinutes = chartType == ctPluviogram ? PlaneMinutes(s, x, y) - minutes : r.TimePixels * s.MinutesPerPixel;
+    r.TimeMinutes = chartType == ctPluviogram ? ModelMinutesAt(s, x, y) - minutes : r.TimePixels * s.MinutesPerPixel;
 
     double mx = x, my = y;
     r.ModelFound = ModelPosition(s, chartType, double(value), minutes, mx, my);
@@ -92,25 +87,6 @@ std::size_t RowsHeld(const TChartState& s)
 }
 
 } // namespace
-
-double ModelValueAt(const TChartState& s, double x, double y)
-{
-    if (s.SplineReady) {
-        const double k = s.SlantDX == 0 ? 0.0 : double(s.SlantDY / s.SlantDX);
-        const double deslanted = (x - double(s.SlantX0)) * k + y;
-        double v = 0;
-        if (NaturalSplineValue(s.SplineCount, s.SplineX, s.SplineY, s.SplineD2, deslanted, v) == kSplineOk) return v;
-    }
-    return double(s.ValueC0) + double(s.ValueCX) * x + double(s.ValueCY) * y;
-}
-
-double TimeLineOffset(const TChartState& s, int chartType, double minutes, double x, double y)
-{
-    if (chartType == ctPluviogram) return (PlaneMinutes(s, x, y) - minutes) / double(s.TimeCX);
-    const TimeLineCentre c = TimeLineCentreAt(s, minutes);
-    const double u = (y - c.Y) / RadiusY;
-    return x - (c.X - RadiusX * std::sqrt(1 - std::min(1.0, u * u)));
-}
 
 CalibrationResiduals ComputeCalibrationResiduals(const TChartState& s, int chartType)
 {

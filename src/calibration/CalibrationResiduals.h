@@ -12,7 +12,9 @@ inline constexpr double kResidualArrowScale = 10.0;
 
 struct PickResidual {
     TPoint Pick;
-    /// The value model at the pick minus the typed value, in value units.
+    /// The value of the pick's pixel (as the readout and the series read it).
+    float PickValue = 0;
+    /// PickValue minus the typed value, in value units.
     double ValueError = 0;
     /// The same as a distance in pixels from the model's line of the typed value (sign of ValueError).
     double ValuePixels = 0;
@@ -55,9 +57,3 @@ CalibrationResiduals ComputeCalibrationResiduals(const TChartState& s, int chart
 
 /// The rows the residuals were computed for are still the grid's rows (same picks, same values).
 bool ResidualsMatchRows(const CalibrationResiduals& r, const TChartState& s);
-
-/// The value model at a point between pixels, as the series reads it at whole pixels.
-double ModelValueAt(const TChartState& s, double x, double y);
-
-/// Signed distance along x of (x, y) from the time line `minutes` after LeftTime.
-double TimeLineOffset(const TChartState& s, int chartType, double minutes, double x, double y);

@@ -1,9 +1,9 @@
 // The calibration residuals: the View-menu switch, the table after each solve, the arrows on
 // the display and the scroll to a pick chosen in the table.
 #include "calibration/CalibrationResiduals.h"
-#include "calibration/ResidualsPanel.h"
 #include "display/ResidualArrows.h"
 #include "shell/uVellum.h"
+#include "window/ResidualsPanel.h"
 
 #include <QAction>
 #include <QFrame>

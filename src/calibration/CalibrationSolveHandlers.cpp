@@ -38,7 +38,7 @@ TForm1::SolveResult TForm1::SolveCalibration(bool keepHandTrace)
         const auto done = [&](int col) {
             return StringGrid1->Cells(col, r).compare(QLatin1String("done!"), Qt::CaseInsensitive) == 0;
         };
-        doneCells.push_back(done(2) && done(3));
+        doneCells.push_back(done(kLeftCol) && done(kRightCol));
     }
     if (const auto refusal = CheckSolvable(s, chartType, doneCells)) {
         Dialogs().MessageDlg(*refusal, TMsgDlgType::mtError, mbOK);

@@ -3,21 +3,23 @@
 #include "calibration/Spline.h"
 #include "calibration/TimeArc.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-std::optional<float> SplineAt(const TChartState& s, float yDeslanted)
+std::optional<double> SplineAt(const TChartState& s, double yDeslanted)
 {
     double v = 0;
     if (NaturalSplineValue(s.SplineCount, s.SplineX, s.SplineY, s.SplineD2, yDeslanted, v) != kSplineOk)
         return std::nullopt;
-    return float(v);
+    return v;
 }
 
+// The order of the terms is part of every data file written so far: keep it.
 float PlaneValue(const TChartState& s, int x, int y)
 {
-    return s.ValueCY * float(y) + s.ValueCX * float(x) + s.ValueC0;
+    return (float(x) * s.ValueCX + s.ValueC0) + float(y) * s.ValueCY;
 }
 
 } // namespace
@@ -28,36 +30,58 @@ float DeslantedY(const TChartState& s, int x, int y)
     return (float(x) - s.SlantX0) * (s.SlantDY / s.SlantDX) + float(y);
 }
 
+float PixelValue(const TChartState& s, int x, int y)
+{
+    if (s.SplineReady) {
+        if (const auto v = SplineAt(s, DeslantedY(s, x, y))) return float(*v);
+    }
+    return PlaneValue(s, x, y);
+}
+
 std::optional<float> CalibratedValue(const TChartState& s, int chartType, int x, int y)
 {
     if (chartType == ctHygrogram) {
         if (!s.SplineReady) return std::nullopt;
-        return SplineAt(s, DeslantedY(s, x, y));
+        if (const auto v = SplineAt(s, DeslantedY(s, x, y))) return float(*v);
+        return std::nullopt;
     }
     if (s.ValueC0 == 0) return std::nullopt;
     return PlaneValue(s, x, y);
 }
 
-float SeriesValue(const TChartState& s, int x, int y)
+double ModelValueAt(const TChartState& s, double x, double y)
 {
     if (s.SplineReady) {
-        if (const auto v = SplineAt(s, DeslantedY(s, x, y))) return *v;
+        const double k = s.SlantDX == 0 ? 0.0 : double(s.SlantDY / s.SlantDX);
+        if (const auto v = SplineAt(s, (x - double(s.SlantX0)) * k + y)) return *v;
     }
-    return PlaneValue(s, x, y);
+    return double(s.ValueC0) + double(s.ValueCX) * x + double(s.ValueCY) * y;
 }
 
-std::optional<TDateTime> PointerTime(TChartState& s, int chartType, int x, int y)
+std::optional<TDateTime> TimeOfPixel(const TChartState& s, int chartType, int x, int y)
 {
     if (chartType == ctPluviogram) {
-        // The same plane and order as a traced point's time: minutes after LeftTime.
+        // Single precision and this order are what every traced sample's time was written with.
         const float minutes = (float(x) * s.TimeCX + s.TimeC0) + float(y) * s.TimeCY;
         return s.LeftTime + double(minutes) / 1440.0;
     }
     if (!(RadiusY > 0)) return std::nullopt;
     const double u = (double(DeslantedY(s, x, y)) - YCenter) / RadiusY;
     if (std::fabs(u) > 1) return std::nullopt;
-    s.TimeCentreX = float(x + RadiusX * std::sqrt(1 - u * u));
-    return (double(s.TimeCentreX) - XCenter) * s.MinutesPerPixel * OneMinute + s.LeftTime;
+    const float centreX = float(x + RadiusX * std::sqrt(1 - u * u));
+    return (double(centreX) - XCenter) * s.MinutesPerPixel * OneMinute + s.LeftTime;
+}
+
+std::optional<double> ColumnOfTime(const TChartState& s, double minutes, double y)
+{
+    if (s.TimeCX == 0) return std::nullopt;
+    return (minutes - double(s.TimeC0) - double(s.TimeCY) * y) / double(s.TimeCX);
+}
+
+double TimeLineLift(const TChartState& s, double minutes)
+{
+    const float k = s.SlantDY / s.SlantDX;
+    return double(k) * minutes * s.PixelsPerMinute;
 }
 
 TimeLineCentre TimeLineCentreAt(const TChartState& s, double minutes)
@@ -66,4 +90,17 @@ TimeLineCentre TimeLineCentreAt(const TChartState& s, double minutes)
     const double shiftX = minutes / s.MinutesPerPixel;
     // k pixels up per pixel to the right: k times the minutes would mix units.
     return TimeLineCentre{XCenter + shiftX, YCenter - double(k) * shiftX};
+}
+
+double ModelMinutesAt(const TChartState& s, double x, double y)
+{
+    return double(s.TimeC0) + double(s.TimeCX) * x + double(s.TimeCY) * y;
+}
+
+double TimeLineOffset(const TChartState& s, int chartType, double minutes, double x, double y)
+{
+    if (chartType == ctPluviogram) return (ModelMinutesAt(s, x, y) - minutes) / double(s.TimeCX);
+    const TimeLineCentre c = TimeLineCentreAt(s, minutes);
+    const double u = (y - c.Y) / RadiusY;
+    return x - (c.X - RadiusX * std::sqrt(1 - std::min(1.0, u * u)));
 }

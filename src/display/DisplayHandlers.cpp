@@ -3,8 +3,8 @@
 #include "calibration/DateEntry.h"
 #include "display/Overlays.h"
 #include "display/Rotation.h"
-#include "display/uTimeInterval.h"
 #include "shell/uVellum.h"
+#include "window/uTimeInterval.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +29,7 @@ OverlayControls TForm1::OverlayReadings() const
     c.GridLineWidth = TimeIntervalFrm->LineWidthRG->ItemIndex() + 1;
     c.ChartType = ChartTypeRG->ItemIndex();
     c.ViewWidth = Image1->width();
-    if (State.PickLeft) c.PickLabel = StringGrid1->Cells(1, State.SelRow);
+    if (State.PickLeft) c.PickLabel = StringGrid1->Cells(kValueCol, State.SelRow);
     c.Residuals = ResidualsToDraw();
     return c;
 }
@@ -45,17 +45,6 @@ void TForm1::Redisplay()
                              TMsgDlgType::mtError, mbOK);
 }
 
-void TForm1::DrawHandTrace(int width) { ::DrawHandTrace(Image1->GetCanvas(), State, OverlayReadings(), width); }
-void TForm1::DrawControlPoints() { ::DrawControlPoints(Image1->GetCanvas(), State, OverlayReadings()); }
-void TForm1::DrawCrossMarker(int x, int y) { ::DrawCrossMarker(Image1->GetCanvas(), State, OverlayReadings(), x, y); }
-void TForm1::DrawDataOverlay() { ::DrawDataOverlay(Image1->GetCanvas(), State, OverlayReadings()); }
-void TForm1::DrawGridOverlay() { ::DrawGridOverlay(Image1->GetCanvas(), State, OverlayReadings()); }
-
-void TForm1::DrawRubberBand(TPoint anchor, TPoint previous, int x, int y)
-{
-    ::DrawRubberBand(Image1->GetCanvas(), anchor, previous, x, y);
-}
-
 void TForm1::ShowRubberBands(const std::vector<TPoint>& anchors, int x, int y)
 {
     rubberBands_.Show(Image1->GetCanvas(), anchors, x, y);
@@ -63,19 +52,7 @@ void TForm1::ShowRubberBands(const std::vector<TPoint>& anchors, int x, int y)
 
 void TForm1::HideRubberBands() { rubberBands_.Hide(Image1->GetCanvas()); }
 
-void TForm1::SaveMarkPatch(TBitMapSaved& entry, int x, int y) { ::SaveMarkPatch(Image1->GetCanvas(), entry, x, y); }
-void TForm1::RestoreMarkPatch(TBitMapSaved& entry) { ::RestoreMarkPatch(Image1->GetCanvas(), entry); }
-
-void TForm1::SaveLabelPatches(TBitMapSaved& entry, const QString& text)
-{
-    ::SaveLabelPatches(Image1->GetCanvas(), entry, text, Image1->width());
-}
-
-void TForm1::RestoreLabelPatches(TBitMapSaved& entry) { ::RestoreLabelPatches(Image1->GetCanvas(), entry); }
-
 // ---- View menu ----
-
-void TForm1::ReDisplayImageMIClick() { Redisplay(); }
 
 void TForm1::BareImgMIClick()
 {
@@ -202,7 +179,7 @@ void TForm1::ShowDatesDoneNeeds()
 void TForm1::ChartTypeRGClick()
 {
     const TUndoStep step = Checkpoint(QStringLiteral("Chart Type"));
-    SpikeValueRG->setVisible(ChartTypeRG->ItemIndex() == 3);
+    SpikeValueRG->setVisible(ChartTypeRG->ItemIndex() == ctPluviogram);
 }
 
 // ---- rotation and scrolling ----
@@ -257,6 +234,3 @@ void TForm1::ScrollRightBtn1Click()
     QScrollBar* bar = ScrollBox1->horizontalScrollBar();
     bar->setValue(bar->value() + ScrollBox1->viewport()->width());
 }
-
-// Zoom stays off: both zoom items are disabled for good.
-void TForm1::ZoomOutMIClick() {}

@@ -27,8 +27,6 @@ void TForm1::LoadImgBtnClick()
     ShowDatesDoneNeeds();
 }
 
-void TForm1::LoadMIClick() { LoadImgBtnClick(); }
-
 bool TForm1::LoadChartImage()
 {
     TChartState& s = State;
@@ -69,7 +67,7 @@ bool TForm1::LoadChartImage()
     StringGrid1->setEnabled(false);
     s.ImageLoaded = true;
     // Pluviograms are chosen like the other charts; nothing else could ever reach them.
-    ChartTypeRG->SetItemEnabled(3, true);
+    ChartTypeRG->SetItemEnabled(ctPluviogram, true);
     s.BareImage.Assign(s.SourceImage);
     bareOrigin_ = BareOrigin();
     return true;
@@ -80,10 +78,10 @@ void TForm1::EndArmedPicks()
     TChartState& s = State;
     const bool gridPick = s.PickLeft || s.PickRight || s.GridCellSelected;
     const bool colourPick = s.ColorPickTarget >= 0;
-    if (gridPick && s.SelRow >= 1 && s.SelRow <= s.GridPointCount && (s.SelCol == 2 || s.SelCol == 3) &&
+    if (gridPick && s.SelRow >= 1 && s.SelRow <= s.GridPointCount && (s.SelCol == kLeftCol || s.SelCol == kRightCol) &&
         StringGrid1->Cells(s.SelCol, s.SelRow) == QLatin1String("Select...")) {
         // The side keeps what it had before the pick was armed.
-        const std::vector<TBitMapSaved>& marks = s.SelCol == 2 ? s.LeftMarks : s.RightMarks;
+        const std::vector<TBitMapSaved>& marks = s.SelCol == kLeftCol ? s.LeftMarks : s.RightMarks;
         const size_t i = size_t(s.SelRow - 1);
         const bool recorded = i < marks.size() && marks[i].Saved;
         StringGrid1->SetCells(s.SelCol, s.SelRow, recorded ? QStringLiteral("done!") : QStringLiteral("?"));
@@ -104,9 +102,9 @@ void TForm1::ClearCalibration()
 {
     TChartState& s = State;
     for (int r = 1; r <= 12; ++r) {
-        StringGrid1->SetCells(1, r, QString());
-        StringGrid1->SetCells(2, r, QStringLiteral("?"));
-        StringGrid1->SetCells(3, r, QStringLiteral("?"));
+        StringGrid1->SetCells(kValueCol, r, QString());
+        StringGrid1->SetCells(kLeftCol, r, QStringLiteral("?"));
+        StringGrid1->SetCells(kRightCol, r, QStringLiteral("?"));
     }
     s.GridValues.assign(1, 0.0f);
     s.GridLeftX.assign(1, 0);

@@ -76,16 +76,16 @@ RowSpan OuterRows(const TChartState& s, int n)
     return r;
 }
 
-void DrawPluvioTimeLine(Canvas& display, const TChartState& s, TDateTime t, double k, double m, RowSpan span)
+// The line the hand trace is crossed with for the same whole minute.
+void DrawPluvioTimeLine(Canvas& display, const TChartState& s, double m, RowSpan span)
 {
-    // The time plane reads minutes after LeftTime (the calibration solve fits it that way).
-    const double minutes = 1440.0 * (t - s.LeftTime);
     int xs[2], ys[2];
     const size_t rows[2] = {span.Lowest, span.Highest};
+    const double lift = TimeLineLift(s, m);
     for (int i = 0; i < 2; ++i) {
-        const double ya = s.GridLeftY[rows[i]] - k * m * s.PixelsPerMinute;
-        const double xa = (minutes - (double(s.TimeCY) * ya + double(s.TimeC0))) / double(s.TimeCX);
-        if (!RoundPixel(xa, xs[i]) || !RoundPixel(ya, ys[i])) return;
+        const double ya = s.GridLeftY[rows[i]] - lift;
+        const std::optional<double> xa = ColumnOfTime(s, m, ya);
+        if (!xa || !RoundPixel(*xa, xs[i]) || !RoundPixel(ya, ys[i])) return;
     }
     display.MoveTo(xs[0], ys[0]);
     display.LineTo(xs[1], ys[1]);
@@ -215,7 +215,7 @@ void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControl
     if (n <= 0) return;
 
     const float k = s.SlantDY / s.SlantDX;
-    const bool pluvio = c.ChartType == 3;
+    const bool pluvio = c.ChartType == ctPluviogram;
     // Time lines need a solved calibration; before it the scale is zero and they have no place.
     const bool timeLines = s.IntervalMinutes > 0 && std::isfinite(k) &&
                            (pluvio ? s.TimeCX != 0 && std::isfinite(s.TimeCX)
@@ -229,7 +229,7 @@ void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControl
     for (TDateTime t = s.LeftTime; timeLines && t - step <= s.RightTime; t += step) {
         const double m = double(SignedMinutes(t, s.LeftTime));
         if (pluvio) {
-            DrawPluvioTimeLine(display, s, t, k, m, span);
+            DrawPluvioTimeLine(display, s, m, span);
             continue;
         }
         const double shiftX = m / s.MinutesPerPixel;

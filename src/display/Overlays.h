@@ -22,7 +22,7 @@ struct OverlayControls {
     bool GridVisible = true;
     /// Pen width of the grid overlay: the dialog's "Line Width" choice + 1.
     int GridLineWidth = 1;
-    /// ChartTypeRG.ItemIndex; 3 is a pluviogram.
+    /// ChartTypeRG.ItemIndex: a TChartType, -1 before a choice.
     int ChartType = -1;
     /// Width of the image control: where the right value label goes.
     int ViewWidth = 0;

@@ -39,8 +39,8 @@ void TForm1::NextImageMIClick()
 
     // The values stay; the intersections are picked again on the new chart.
     for (int r = 1; r <= s.GridPointCount; ++r) {
-        StringGrid1->SetCells(2, r, QStringLiteral("?"));
-        StringGrid1->SetCells(3, r, QStringLiteral("?"));
+        StringGrid1->SetCells(kLeftCol, r, QStringLiteral("?"));
+        StringGrid1->SetCells(kRightCol, r, QStringLiteral("?"));
         const size_t i = size_t(r - 1);
         if (i < s.LeftMarks.size()) s.LeftMarks[i].Saved = false;
         if (i < s.RightMarks.size()) s.RightMarks[i].Saved = false;

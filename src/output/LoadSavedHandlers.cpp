@@ -74,9 +74,9 @@ void TForm1::LoadSavedBtnClick()
     // Rows the file does not have are emptied, so no earlier "done!" is taken for this chart's.
     for (int r = 1; r <= kMaxBasicDataRows; ++r) {
         const bool used = r <= s.GridPointCount;
-        StringGrid1->SetCells(1, r, used ? WindowFormat("%6.1f", double(s.GridValues[size_t(r - 1)])) : QString());
-        StringGrid1->SetCells(2, r, used ? QStringLiteral("Done!") : QStringLiteral("?"));
-        StringGrid1->SetCells(3, r, used ? QStringLiteral("Done!") : QStringLiteral("?"));
+        StringGrid1->SetCells(kValueCol, r, used ? WindowFormat("%6.1f", double(s.GridValues[size_t(r - 1)])) : QString());
+        StringGrid1->SetCells(kLeftCol, r, used ? QStringLiteral("Done!") : QStringLiteral("?"));
+        StringGrid1->SetCells(kRightCol, r, used ? QStringLiteral("Done!") : QStringLiteral("?"));
     }
     if (s.RotationAngle != 0) RotateImage(s.RotationAngle);
 

@@ -112,13 +112,13 @@ int TStringGrid::VirtualKey(int qtKey)
 {
     switch (qtKey) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
+    case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Alt: return 18;
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Alt: return VK_MENU;
     default: return qtKey; // digits and letters share their codes
     }
 }
@@ -129,7 +129,7 @@ bool TStringGrid::EditorKey(QWidget* editor, QKeyEvent* e)
     const int vk = VirtualKey(e->key());
     OnKeyDown(vk, e->modifiers());
     if (editor_ != editor) return true; // the handler moved on and so ended the edit
-    if (vk == 13 || vk == 9) {
+    if (vk == VK_RETURN || vk == VK_TAB) {
         EndEdit();
         return true;
     }
@@ -142,7 +142,7 @@ void TStringGrid::keyPressEvent(QKeyEvent* e)
     if (OnKeyDown && !editor_) {
         const int vk = VirtualKey(e->key());
         OnKeyDown(vk, e->modifiers());
-        if (vk == 13 || vk == 9) {
+        if (vk == VK_RETURN || vk == VK_TAB) {
             e->accept();
             return;
         }

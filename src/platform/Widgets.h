@@ -43,6 +43,9 @@ private:
     int index_ = -1;
 };
 
+/// The classic virtual-key codes a grid's OnKeyDown reports.
+enum TVirtualKey { VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18, VK_ESCAPE = 27 };
+
 /// A grid whose row 0 is the title row (the table's header) and whose data rows are 1..RowCount-1.
 class TStringGrid : public QTableWidget {
     Q_OBJECT

@@ -25,8 +25,8 @@ int ReTraceFollowMode(const TChartState& s, int firstIdx, int startY, int curren
     const TPoint before = s.DataPoints[size_t(firstIdx - 1)];
     const float dx = float(s.DataPoints[size_t(firstIdx)].X - before.X);
     const float dy = std::fabs(float(startY - before.Y));
-    if (dx == 0.0f) return dy > 0.0f ? 0 : 1;
-    return dy / dx > 1.0f ? 0 : 1;
+    if (dx == 0.0f) return dy > 0.0f ? fmRows : fmColumns;
+    return dy / dx > 1.0f ? fmRows : fmColumns;
 }
 
 QString DateTimeCaption(TDateTime t)

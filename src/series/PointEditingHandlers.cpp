@@ -1,4 +1,5 @@
 // Editing series points: moving one, re-tracing a stretch.
+#include "calibration/ChartMapping.h"
 #include "platform/NearestPoint.h"
 #include "series/PointEditing.h"
 #include "series/SeriesExtraction.h"
@@ -65,7 +66,7 @@ void TForm1::MovePointClick()
     const size_t i = size_t(s.SelectedIdx);
     s.DataPoints[i] = TPoint{s.MouseX, s.MouseY};
     // The plain reading of the pixel: a pluviogram's siphon offsets are not added back.
-    s.DataValues[i] = SeriesPointValue(s, s.MouseX, s.MouseY);
+    s.DataValues[i] = PixelValue(s, s.MouseX, s.MouseY);
     ShowDataPointsMI->setChecked(true);
     Redisplay();
 }

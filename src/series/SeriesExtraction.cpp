@@ -1,7 +1,6 @@
 #include "series/SeriesExtraction.h"
 
 #include "calibration/ChartMapping.h"
-#include "calibration/Spline.h"
 #include "calibration/TimeArc.h"
 #include "platform/TextFormat.h"
 #include "trace/Siphon.h"
@@ -13,8 +12,6 @@ namespace {
 
 // Roots beyond this are no raster column.
 constexpr double kMaxColumn = 32767.0;
-
-float Slant(const TChartState& s) { return s.SlantDY / s.SlantDX; }
 
 // Rounds to a column when the value is a sane one.
 std::optional<int> Column(double x)
@@ -35,21 +32,6 @@ SegmentLine LineThrough(TPoint a, TPoint b)
 
 int SegmentLine::Y(int x) const { return RoundHalfEven(S * x + Q); }
 
-float TracePlaneValue(const TChartState& s, int x, int y)
-{
-    return (float(x) * s.ValueCX + s.ValueC0) + float(y) * s.ValueCY;
-}
-
-float SeriesPointValue(const TChartState& s, int x, int y)
-{
-    if (s.SplineReady) {
-        double v = 0;
-        if (NaturalSplineValue(s.SplineCount, s.SplineX, s.SplineY, s.SplineD2, DeslantedY(s, x, y), v) == kSplineOk)
-            return float(v);
-    }
-    return TracePlaneValue(s, x, y);
-}
-
 void AddSpikeOffsets(const TChartState& s, int x, float& value)
 {
     const int count = std::min<int>(s.SpikeCount, int(s.Spikes.size()));
@@ -65,8 +47,8 @@ void DetectSpikes(TChartState& s, bool pluviogram, int spikeChoice)
     const int count = std::min<int>(s.HandCount, int(s.HandPoints.size()));
     for (int i = 1; i < count; ++i) {
         const TPoint top = s.HandPoints[size_t(i - 1)], foot = s.HandPoints[size_t(i)];
-        const float prev = TracePlaneValue(s, top.X, top.Y);
-        const float v = TracePlaneValue(s, foot.X, foot.Y);
+        const float prev = PixelValue(s, top.X, top.Y);
+        const float v = PixelValue(s, foot.X, foot.Y);
         const bool siphon = IsSiphonFall(prev, v);
         if (siphon) {
             const float amount = spikeChoice == 0 ? kPluviogramScale : spikeChoice == 1 ? prev : 0.0f;
@@ -78,7 +60,7 @@ void DetectSpikes(TChartState& s, bool pluviogram, int spikeChoice)
             TSiphonFall fall;
             fall.Top = top;
             fall.Foot = foot;
-            fall.Time = PointerTime(s, ctPluviogram, foot.X, foot.Y).value_or(0);
+            fall.Time = TimeOfPixel(s, ctPluviogram, foot.X, foot.Y).value_or(0);
             fall.From = prev;
             fall.To = v;
             fall.Counted = siphon;
@@ -90,7 +72,7 @@ void DetectSpikes(TChartState& s, bool pluviogram, int spikeChoice)
 
 void AddDataPoint(TChartState& s, int x, int y, TDateTime t)
 {
-    float value = SeriesPointValue(s, x, y);
+    float value = PixelValue(s, x, y);
     if (s.SpikeCount >= 1) AddSpikeOffsets(s, x, value);
     const size_t n = size_t(s.DataCount);
     s.DataPoints.resize(n + 1);
@@ -135,15 +117,18 @@ std::optional<int> CrossTimeLine(const TChartState& s, double m, TPoint a, TPoin
     if (b.Y - a.Y < b.X - a.X) lastLine = LineThrough(a, b);
     if (!lastLine) return std::nullopt; // steep from the start: no line to read it on
     const int n = std::min<int>(s.GridPointCount, int(s.GridLeftY.size()));
-    if (n < 1 || s.TimeCX == 0) return std::nullopt;
+    if (n < 1) return std::nullopt;
     const SegmentLine l = *lastLine;
 
-    // Two points of the time line, on the first and the last row, lifted along the slant.
-    const double lift = double(Slant(s)) * m * s.PixelsPerMinute;
+    // Two points of the time line, on the first and the last row, lifted along the slant. The
+    // second is held in single precision, as every series crossed so far was.
+    const double lift = TimeLineLift(s, m);
     const double yA = s.GridLeftY[0] - lift;
     const float yB = float(s.GridLeftY[size_t(n - 1)] - lift);
-    const double xA = (m - double(s.TimeC0) - double(s.TimeCY) * yA) / double(s.TimeCX);
-    const float xB = float((m - double(s.TimeC0) - double(s.TimeCY) * double(yB)) / double(s.TimeCX));
+    const std::optional<double> columnA = ColumnOfTime(s, m, yA), columnB = ColumnOfTime(s, m, double(yB));
+    if (!columnA || !columnB) return std::nullopt; // the time plane does not run across the chart
+    const double xA = *columnA;
+    const float xB = float(*columnB);
     // x along the time line as a function of y: time lines stand nearly upright, where y as a
     // function of x has no finite slope.
     if (double(yB) == yA) return std::nullopt;

@@ -19,13 +19,6 @@ inline const QString kLineEndsEarlyMessage =
     QStringLiteral("Error: The line ends before the last date.\nPlease make sure that the beginning and end of the "
                    "line you\nproject beyond the starting and ending times you set");
 
-/// The value plane at (x, y), added in the order (x·ValueCX + ValueC0) + y·ValueCY.
-float TracePlaneValue(const TChartState& s, int x, int y);
-
-/// The value of a series point at (x, y) before siphon offsets: the hygrogram spline at the
-/// de-slanted height when there is one, the value plane otherwise.
-float SeriesPointValue(const TChartState& s, int x, int y);
-
 /// Adds the amount of every siphon left of x (strictly), walking Spikes in trace order.
 void AddSpikeOffsets(const TChartState& s, int x, float& value);
 

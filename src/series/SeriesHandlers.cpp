@@ -21,7 +21,7 @@ void TForm1::ComputeSeries()
 
     Image1->setCursor(Qt::WaitCursor);
     QApplication::processEvents();
-    DrawHandTrace(1);
+    DrawHandTrace(Image1->GetCanvas(), s, OverlayReadings(), 1);
 
     s.SeriesRecalc = true;
     ScanBtnClick();
@@ -57,7 +57,7 @@ void TForm1::ComputeSeries()
         break;
     }
     ShowSiphonFalls();
-    DrawHandTrace(1);
+    DrawHandTrace(Image1->GetCanvas(), s, OverlayReadings(), 1);
     Image1->unsetCursor();
 }
 

@@ -16,6 +16,12 @@
 /// The "Chart Type" choices, in the order of their radio items.
 enum TChartType { ctBarogram = 0, ctThermogram = 1, ctHygrogram = 2, ctPluviogram = 3 };
 
+/// The columns of the calibration grid; SelCol holds one of them.
+constexpr int kRowNumberCol = 0, kValueCol = 1, kLeftCol = 2, kRightCol = 3;
+
+/// The follower FollowMode names: stepping by rows (steep stretches) or by columns.
+enum TFollowMode { fmRows = 0, fmColumns = 1 };
+
 /// What lies under a calibration cross marker and the row's value labels, so that a
 /// re-picked intersection can be undrawn. The patches are shared between copies of the state
 /// (undo keeps copies) and never drawn on once taken: a new save makes new ones.

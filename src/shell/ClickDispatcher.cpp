@@ -112,7 +112,7 @@ void TForm1::GridPickClick(int x, int y)
     const bool left = s.PickLeft;
     RecordGridPoint(p.X, p.Y);
     WriteDiagnostic(GridPickLine(left, p.X, p.Y, s.SpanMinutes));
-    DrawCrossMarker(p.X, p.Y);
+    DrawCrossMarker(Image1->GetCanvas(), s, OverlayReadings(), p.X, p.Y);
     CancelPtBtnClick();
 }
 

@@ -61,7 +61,6 @@ void TForm1::Image1MouseMove(int x, int y)
     if (const auto z = CalibratedValue(s, chartType, x, y)) Label26->setText(WindowFormat("z= %.2f", *z));
 
     if (s.TimeReadout) {
-        const float v = SeriesValue(s, x, y);
-        DateTimeValueLbl->setText(SeriesReadoutText(PointerTime(s, chartType, x, y), v));
+        DateTimeValueLbl->setText(SeriesReadoutText(TimeOfPixel(s, chartType, x, y), PixelValue(s, x, y)));
     }
 }

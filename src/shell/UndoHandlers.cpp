@@ -2,7 +2,7 @@
 // display is drawn again from the restored state; a turn is made again from the source.
 #include "calibration/CalibrationGrid.h"
 #include "calibration/CalibrationResiduals.h"
-#include "calibration/ResidualsPanel.h"
+#include "window/ResidualsPanel.h"
 #include "calibration/TimeArc.h"
 #include "display/Overlays.h"
 #include "platform/MagnifierView.h"

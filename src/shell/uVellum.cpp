@@ -1,8 +1,8 @@
 #include "shell/uVellum.h"
 
-#include "display/uTimeInterval.h"
 #include "platform/MagnifierView.h"
 #include "platform/TColor.h"
+#include "window/uTimeInterval.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -334,12 +334,12 @@ void TForm1::BuildLayout()
     StringGrid1->setGeometry(8, 8, 256, 200);
     const char* gridTitles[4] = {"Point#", "Value", "Left", "Right"};
     for (int c = 0; c < 4; ++c) StringGrid1->SetCells(c, 0, QString::fromLatin1(gridTitles[c]));
-    StringGrid1->SetColumnReadOnly(0, true);
-    StringGrid1->SetColumnAlignment(0, Qt::AlignCenter);
-    StringGrid1->setColumnWidth(0, 50);
-    StringGrid1->setColumnWidth(1, 64);
-    StringGrid1->setColumnWidth(2, 60);
-    StringGrid1->setColumnWidth(3, 60);
+    StringGrid1->SetColumnReadOnly(kRowNumberCol, true);
+    StringGrid1->SetColumnAlignment(kRowNumberCol, Qt::AlignCenter);
+    StringGrid1->setColumnWidth(kRowNumberCol, 50);
+    StringGrid1->setColumnWidth(kValueCol, 64);
+    StringGrid1->setColumnWidth(kLeftCol, 60);
+    StringGrid1->setColumnWidth(kRightCol, 60);
     StringGrid1->verticalHeader()->setDefaultSectionSize(20);
     StringGrid1->setEnabled(false);
     ClearGridBtn = MakeButton(Panel3, "ClearGridBtn", QStringLiteral("Clear"), QRect(8, 214, 70, 28));
@@ -438,7 +438,6 @@ void TForm1::BindEvents()
     Image1->OnClick = [this] { Image1Click(); };
     Image1->OnMouseDown = [this](int x, int y, Qt::KeyboardModifiers m) { Image1MouseDown(x, y, m); };
     Image1->OnMouseMove = [this](int x, int y) { Image1MouseMove(x, y); };
-    Image1->OnMouseEnter = [this] { Image1MouseEnter(); };
     Image1->OnMouseLeave = [this] { Image1MouseLeave(); };
 
     connect(LoadImgBtn, &QPushButton::clicked, this, [this] { LoadImgBtnClick(); });
@@ -472,20 +471,19 @@ void TForm1::BindEvents()
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
-    connect(LoadMI, &QAction::triggered, this, [this] { LoadMIClick(); });
+    connect(LoadMI, &QAction::triggered, this, [this] { LoadImgBtnClick(); });
     connect(NextImageMI, &QAction::triggered, this, [this] { NextImageMIClick(); });
     connect(ApproveMI, &QAction::triggered, this, [this] { ApproveBtnClick(); });
-    connect(ExitMI, &QAction::triggered, this, [this] { ExitMIClick(); });
+    connect(ExitMI, &QAction::triggered, this, [this] { ExitBtnClick(); });
     for (TRadioGroup* g : {ChartTypeRG, LineColorRG}) NoteIndexBeforePress(g);
     connect(UndoMI, &QAction::triggered, this, [this] { UndoMIClick(); });
     connect(RedoMI, &QAction::triggered, this, [this] { RedoMIClick(); });
     connect(TraceByHandMI, &QAction::triggered, this, [this] { TraceByHandMIClick(); });
-    connect(EditHandTracePointMI, &QAction::triggered, this, [this] { EditHandTracePointMIClick(); });
+    connect(EditHandTracePointMI, &QAction::triggered, this, [this] { EditHandTraceBtnClick(); });
     connect(EditSinglePointMI, &QAction::triggered, this, [this] { EditSinglePointMIClick(); });
     connect(EditMultiplePointsMI, &QAction::triggered, this, [this] { EditBtnClick(); });
     connect(RotateLeftMI, &QAction::triggered, this, [this] { RotateLeftMIClick(); });
     connect(RotateRightMI, &QAction::triggered, this, [this] { RotateRightMIClick(); });
-    connect(ZoomOutMI, &QAction::triggered, this, [this] { ZoomOutMIClick(); });
     connect(BareImgMI, &QAction::triggered, this, [this] { BareImgMIClick(); });
     // Qt flips a checkable action's mark before `triggered`; undo that, the handler flips it.
     const auto bindSwitch = [this](QAction* a, void (TForm1::*handler)()) {
@@ -504,7 +502,7 @@ void TForm1::BindEvents()
     connect(ScrollBox1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateMagnifier(); });
     bindSwitch(ShowResidualsMI, &TForm1::ShowResidualsMIClick);
     connect(GridSettingsMI, &QAction::triggered, this, [this] { GridSettingsMIClick(); });
-    connect(ReDisplayImageMI, &QAction::triggered, this, [this] { ReDisplayImageMIClick(); });
+    connect(ReDisplayImageMI, &QAction::triggered, this, [this] { Redisplay(); });
     connect(ShowSpreadsheetOutputMI, &QAction::triggered, this, [this] { ShowSpreadsheetOutputMIClick(); });
 
     Timer1 = Named(new QTimer(this), "Timer1");
@@ -564,21 +562,21 @@ void TForm1::FormActivate()
     s.ValueC0 = 0;
     s.ScanArmed = s.EditRescan = s.EditMode = false;
 
-    StringGrid1->SetColumnReadOnly(2, true);
-    StringGrid1->SetColumnReadOnly(3, true);
-    StringGrid1->SetColumnAlignment(2, Qt::AlignCenter);
-    StringGrid1->SetColumnAlignment(3, Qt::AlignCenter);
+    StringGrid1->SetColumnReadOnly(kLeftCol, true);
+    StringGrid1->SetColumnReadOnly(kRightCol, true);
+    StringGrid1->SetColumnAlignment(kLeftCol, Qt::AlignCenter);
+    StringGrid1->SetColumnAlignment(kRightCol, Qt::AlignCenter);
     for (int r = 1; r <= 12; ++r) {
-        StringGrid1->SetCells(0, r, QString::number(r));
-        StringGrid1->SetCells(2, r, QStringLiteral("?"));
-        StringGrid1->SetCells(3, r, QStringLiteral("?"));
+        StringGrid1->SetCells(kRowNumberCol, r, QString::number(r));
+        StringGrid1->SetCells(kLeftCol, r, QStringLiteral("?"));
+        StringGrid1->SetCells(kRightCol, r, QStringLiteral("?"));
     }
 
     for (int i = 0; i < 4; ++i) s.MarkColors[size_t(i)] = s.ColorTable[size_t(i)].ToColor();
     s.ImageLoaded = s.GridCellSelected = s.HandTracing = s.HandTraceFirst = s.FirstPass = s.SplineReady =
         s.DataSaved = false;
     for (TImageView* sw : {BGColorImage, GridColorImage, LineColorImage}) PaintSwatch(sw, clWhite);
-    ChartTypeRG->SetItemEnabled(3, false);
+    ChartTypeRG->SetItemEnabled(ctPluviogram, false);
     s.ColorPickTarget = -1;
     ShowDatesDoneNeeds();
 }
@@ -589,8 +587,6 @@ void TForm1::FormDestroy()
     if (dummyFile_.isOpen()) dummyFile_.close();
 }
 
-void TForm1::FormKeyDown(int, Qt::KeyboardModifiers) {}
-void TForm1::Image1MouseEnter() {}
 void TForm1::Image1MouseLeave() { MagnifierPointerLeft(); }
 
 void TForm1::ExitBtnClick()
@@ -603,8 +599,6 @@ void TForm1::ExitBtnClick()
     }
     close();
 }
-
-void TForm1::ExitMIClick() { ExitBtnClick(); }
 
 void TForm1::PaintSwatch(TImageView* swatch, TColor color)
 {

@@ -180,20 +180,16 @@ public:
     void FormCreate();
     void FormActivate();
     void FormDestroy();
-    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
     void ExitBtnClick();
-    void ExitMIClick();
 
     // ---- click dispatcher and pointer readout ----
     void Image1Click();
     void Image1MouseDown(int x, int y, Qt::KeyboardModifiers shift);
     void Image1MouseMove(int x, int y);
-    void Image1MouseEnter();
     void Image1MouseLeave();
 
     // ---- image loading, rotation, display ----
     void LoadImgBtnClick();
-    void LoadMIClick();
     /// Every image load goes here: decodes OpenPictureDialog1.FileName; failing, shows the error, returns false and changes nothing (names, rasters, picks, the dialog's FileName); succeeding, shows the image and ends any armed pick.
     bool LoadChartImage();
     /// Ends an armed grid or colour pick and hides its prompt.
@@ -202,11 +198,9 @@ public:
     void ClearGridBtnClick();
     void RotateLeftMIClick();
     void RotateRightMIClick();
-    void ZoomOutMIClick();
     void ScrollLeftBtnClick();
     void ScrollRightBtn1Click();
     void Timer1Timer();
-    void ReDisplayImageMIClick();
     void BareImgMIClick();
     void ShowHandTraceMIClick();
     void ShowControlPointsMIClick();
@@ -219,21 +213,12 @@ public:
     /// White (or `color`) with a black frame: what a swatch shows.
     void PaintSwatch(TImageView* swatch, TColor color);
     void RotateImage(int angle);
+    /// "Re-Display": the bare image again with every overlay the View menu has switched on.
     void Redisplay();
-    void DrawHandTrace(int width);
-    void DrawControlPoints();
-    void DrawCrossMarker(int x, int y);
-    void DrawDataOverlay();
-    void DrawGridOverlay();
-    void DrawRubberBand(TPoint anchor, TPoint previous, int x, int y);
     /// The rubber bands from `anchors` to (x, y), the ones shown before taken off first.
     void ShowRubberBands(const std::vector<TPoint>& anchors, int x, int y);
     /// Gives the display back the pixels under the rubber bands.
     void HideRubberBands();
-    void SaveMarkPatch(TBitMapSaved& entry, int x, int y);
-    void RestoreMarkPatch(TBitMapSaved& entry);
-    void SaveLabelPatches(TBitMapSaved& entry, const QString& text);
-    void RestoreLabelPatches(TBitMapSaved& entry);
     /// Runs the grid-options dialog and returns its result; empty means exec(). Tests script it.
     std::function<int(TTimeIntervalFrm&)> RunTimeIntervalDialog;
     /// The control readings the overlays draw with, taken now.
@@ -274,7 +259,6 @@ public:
     void StringGrid1Click();
     void StringGrid1EditingDone();
     void StringGrid1KeyDown(int key, Qt::KeyboardModifiers shift);
-    void StringGrid1MouseDown(int x, int y, Qt::KeyboardModifiers shift);
     void DoneGridBtnClick();
     /// What a calibration solve came to.
     enum class SolveResult { Refused, SolvedFileNotWritten, Solved };
@@ -305,7 +289,6 @@ public:
     void ScanCancelBtnClick();
     void TraceByHandMIClick();
     void ReTraceBtnClick();
-    void EditHandTracePointMIClick();
     void EditHandTraceBtnClick();
     void UndoBtnClick();
     void EndTraceBtnClick();

@@ -8,7 +8,7 @@ int FollowLine(TFollowState& f, TChartState& s, TraceHost& host)
     int calls = 0;
     while (!f.Done) {
         s.TrailCount = 0;
-        if (s.FollowMode == 0)
+        if (s.FollowMode == fmRows)
             FollowY(f, s, host);
         else
             FollowX(f, s, host);

@@ -100,7 +100,7 @@ TrailOutcome DrawAndTrail(TFollowState& f, TChartState& s, TraceHost& host, int 
     }
     // The column follower gives a pluviogram's steep climb or fall to the row follower; the row
     // follower gives back a line that has run sideways.
-    const bool byColumns = s.FollowMode == 1;
+    const bool byColumns = s.FollowMode == fmColumns;
     const int spread = byColumns ? s.TrailY[20] - s.TrailY[1] : s.TrailX[20] - s.TrailX[1];
     if ((byColumns ? f.Pluviogram : true) && std::abs(spread) > 20) {
         if (byColumns) {
@@ -109,7 +109,7 @@ TrailOutcome DrawAndTrail(TFollowState& f, TChartState& s, TraceHost& host, int 
             HandToRowFollower(f, s, spread < 0 ? -1 : 1);
         } else {
             for (size_t i = 1; i <= 20; ++i) f.Log.TrailPoint(s.TrailX[i], s.TrailY[i], 'V');
-            s.FollowMode = 1;
+            s.FollowMode = fmColumns;
             s.TrailCount = 0;
             f.X = f.BestX + 1;
         }
@@ -127,7 +127,7 @@ TrailOutcome DrawAndTrail(TFollowState& f, TChartState& s, TraceHost& host, int 
 void HandToRowFollower(TFollowState& f, TChartState& s, int direction)
 {
     for (size_t i = 1; i <= size_t(s.TrailCount); ++i) f.Log.TrailPoint(s.TrailX[i], s.TrailY[i], 'H');
-    s.FollowMode = 0;
+    s.FollowMode = fmRows;
     s.TrailCount = 0;
     f.Direction = direction;
 }
@@ -157,9 +157,4 @@ bool HasGapPattern(const std::string& sequence)
 bool HasLine(const TFollowState& f)
 {
     return f.FirstSeq.find('L') != std::string::npos || f.SecondSeq.find('L') != std::string::npos;
-}
-
-float StepPointValue(const TChartState& s, int x, int y)
-{
-    return (float(x) * s.ValueCX + s.ValueC0) + float(y) * s.ValueCY;
 }

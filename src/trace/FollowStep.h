@@ -47,6 +47,3 @@ bool HasGapPattern(const std::string& sequence);
 
 /// Either class sequence of the step holds a line pixel.
 bool HasLine(const TFollowState& f);
-
-/// The value plane at (x, y) in single precision, added in the plane's order.
-float StepPointValue(const TChartState& s, int x, int y);

@@ -1,5 +1,6 @@
 #include "trace/FollowX.h"
 
+#include "calibration/ChartMapping.h"
 #include "trace/ColorDistance.h"
 #include "trace/FollowStep.h"
 #include "trace/PixelClass.h"
@@ -108,7 +109,7 @@ bool ColumnSiphonSearch(TFollowState& f, TChartState& s, TraceHost& host)
     f.Direction = 1;
     s.SearchY = f.Y;
     s.SearchX = f.X;
-    s.FollowMode = 0;
+    s.FollowMode = fmRows;
     return true;
 }
 
@@ -177,9 +178,9 @@ void FollowX(TFollowState& f, TChartState& s, TraceHost& host)
         if (f.Pluviogram) {
             if (HasGapPattern(f.SecondSeq)) f.PatternX = f.X;
             if (f.Bridged) {
-                if (InTopFifth(StepPointValue(s, f.BestX, f.BestY)) && ColumnSiphonSearch(f, s, host)) return;
+                if (InTopFifth(PixelValue(s, f.BestX, f.BestY)) && ColumnSiphonSearch(f, s, host)) return;
             } else if (!HasLine(f)) {
-                const float v = StepPointValue(s, f.BestX, f.BestY);
+                const float v = PixelValue(s, f.BestX, f.BestY);
                 if (f.PatternX == -10 && !InTopFifth(v)) {
                     f.X = f.BestX + 1;
                 } else if (InTopFifth(v)) {

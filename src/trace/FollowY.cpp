@@ -1,5 +1,6 @@
 #include "trace/FollowY.h"
 
+#include "calibration/ChartMapping.h"
 #include "trace/ColorDistance.h"
 #include "trace/FollowStep.h"
 #include "trace/PixelClass.h"
@@ -142,7 +143,7 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
             if (!HasLine(f) && !f.Bridged) {
                 const auto handBack = [&] {
                     // The line has run out sideways: back to stepping by columns.
-                    s.FollowMode = 1;
+                    s.FollowMode = fmColumns;
                     s.TrailCount = 0;
                     f.X = f.BestX = goodX;
                     f.Y = f.BestY = goodY;
@@ -161,7 +162,7 @@ void FollowY(TFollowState& f, TChartState& s, TraceHost& host)
                     s.SearchX = f.BestX;
                     continue;
                 }
-                if (InTopFifth(StepPointValue(s, f.BestX, f.BestY)) && RowSiphonSearch(f, s, host)) return;
+                if (InTopFifth(PixelValue(s, f.BestX, f.BestY)) && RowSiphonSearch(f, s, host)) return;
                 // A shower that stops short of a siphon leaves its climb as a level line: the top
                 // of the climb runs out sideways just as the foot of a drop does.
                 if (ranOut) {

@@ -108,8 +108,6 @@ void TForm1::CancelTraceBtnClick()
     Redisplay();
 }
 
-void TForm1::EditHandTracePointMIClick() { EditHandTraceBtnClick(); }
-
 void TForm1::EditHandTraceBtnClick()
 {
     TChartState& s = State;

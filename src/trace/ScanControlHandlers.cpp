@@ -70,7 +70,7 @@ void TForm1::ScanBtnClick()
     BlinkerLbl->setText(QStringLiteral("Scanning Line..."));
     CancelPtBtn->hide();
     ShowHandTraceMI->setChecked(true);
-    DrawHandTrace(1);
+    DrawHandTrace(Image1->GetCanvas(), s, OverlayReadings(), 1);
 }
 
 void TForm1::ScanCancelBtnClick()
@@ -116,7 +116,7 @@ void TForm1::StartTrace()
         s.DataPoints.assign(1, TPoint{s.MouseX, s.MouseY});
         s.DataTimes.assign(1, s.StartTime);
         // Read like every later sample (the spline on hygrograms), not always from the plane.
-        s.DataValues.assign(1, TracedValue(s, s.MouseX, s.MouseY, DeslantedY(s, s.MouseX, s.MouseY), 0.0f));
+        s.DataValues.assign(1, TracedValue(s, s.MouseX, s.MouseY, 0.0f));
         // The pen's reading already holds the rain before the start; only the drops are added.
         s.SiphonOffset = 0.0f;
         s.SiphonFalls.clear();
@@ -147,7 +147,7 @@ void TForm1::StartTrace()
     f.X = s.StartX;
     f.Direction = -1;
     f.Done = false;
-    if (!s.EditRescan) s.FollowMode = 1;
+    if (!s.EditRescan) s.FollowMode = fmColumns;
     // Said before the trace runs, so the operator knows how the ink is told from the grid.
     if (PrepareInkAndGrid(f, s, chartType, display, s.StartX, s.StartY).ByGeometry)
         Dialogs().MessageDlg(kInkLikeGridMessage, TMsgDlgType::mtInformation, mbOK);
@@ -161,7 +161,7 @@ void TForm1::StartTrace()
     s.ScanArmed = false;
     s.EditRescan = false;
     f.Log.Close();
-    DrawDataOverlay();
+    DrawDataOverlay(Image1->GetCanvas(), s, OverlayReadings());
     ProgressBar1->hide();
     Label7->hide();
     ActionMsgPanel->hide();

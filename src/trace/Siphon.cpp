@@ -1,5 +1,6 @@
 #include "trace/Siphon.h"
 
+#include "calibration/ChartMapping.h"
 #include "platform/TextFormat.h"
 #include "trace/ColorDistance.h"
 #include "trace/FollowStep.h"
@@ -47,7 +48,7 @@ std::optional<SiphonFoot> SiphonFootOf(const TChartState& s, int x, int y)
         s.TimeCX != 0 && std::isfinite(s.TimeCX) && std::isfinite(s.TimeCY) ? -double(s.TimeCY) / s.TimeCX : 0.0;
     const double perRow = double(s.ValueCX) * alongX + double(s.ValueCY);
     if (!(perRow < 0) || !std::isfinite(perRow)) return std::nullopt;
-    const double value = StepPointValue(s, x, y);
+    const double value = PixelValue(s, x, y);
     const double rows = value / -perRow;
     const double footX = x + alongX * rows, footY = y + rows;
     if (!std::isfinite(footX) || !std::isfinite(footY) || std::fabs(footX) > 1e6 || std::fabs(footY) > 1e6)
@@ -139,8 +140,8 @@ bool SearchFoot(TFollowState& f, TChartState& s, TraceHost& host, char axis)
         fall.Top = TPoint{topX, topY};
         fall.Foot = TPoint{x, row};
         fall.Time = s.TraceTime;
-        fall.From = StepPointValue(s, topX, topY);
-        fall.To = StepPointValue(s, x, row);
+        fall.From = PixelValue(s, topX, topY);
+        fall.To = PixelValue(s, x, row);
         fall.Counted = true;
         s.SiphonFalls.push_back(fall);
         s.SiphonOffset = s.SiphonOffset + kPluviogramScale;

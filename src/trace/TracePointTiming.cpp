@@ -1,14 +1,13 @@
 #include "trace/TracePointTiming.h"
 
 #include "calibration/ChartMapping.h"
-#include "calibration/Spline.h"
 
 #include <limits>
 
 void TimeTracePoint(TFollowState& f, TChartState& s)
 {
     f.TiltedY = double(DeslantedY(s, f.BestX, f.BestY));
-    if (const auto t = PointerTime(s, f.ChartType, f.BestX, f.BestY)) {
+    if (const auto t = TimeOfPixel(s, f.ChartType, f.BestX, f.BestY)) {
         s.TraceTime = *t;
         return;
     }
@@ -16,14 +15,11 @@ void TimeTracePoint(TFollowState& f, TChartState& s)
     if (f.ChartType != ctPluviogram) s.TimeCentreX = std::numeric_limits<float>::quiet_NaN();
 }
 
-float TracedValue(const TChartState& s, int x, int y, double tiltedY, float siphonOffset)
+float TracedValue(const TChartState& s, int x, int y, float siphonOffset)
 {
-    if (s.SplineReady) {
-        double v = 0;
-        NaturalSplineValue(s.SplineCount, s.SplineX, s.SplineY, s.SplineD2, tiltedY, v);
-        return float(v);
-    }
-    return ((float(x) * s.ValueCX + s.ValueC0) + float(y) * s.ValueCY) + siphonOffset;
+    const float v = PixelValue(s, x, y);
+    // Siphons empty only pluviograms, which have no spline.
+    return s.SplineReady ? v : v + siphonOffset;
 }
 
 void RecordSample(TFollowState& f, TChartState& s)
@@ -38,7 +34,7 @@ void RecordSample(TFollowState& f, TChartState& s)
         s.DataTimes[n - 1] = s.TraceTime;
         s.DataPoints[n - 1] = TPoint{f.BestX, f.BestY};
         s.NextTime = s.NextTime + s.IntervalMinutes * OneMinute;
-        s.DataValues[n - 1] = TracedValue(s, f.BestX, f.BestY, f.TiltedY, s.SiphonOffset);
+        s.DataValues[n - 1] = TracedValue(s, f.BestX, f.BestY, s.SiphonOffset);
         f.Log.SampleFragment(s.DataCount);
         if (s.TraceTime > s.EndTime) f.Done = true;
         return;
@@ -52,7 +48,7 @@ void RecordSample(TFollowState& f, TChartState& s)
     }
     s.DataTimes[size_t(i)] = s.TraceTime;
     s.DataPoints[size_t(i)] = TPoint{f.BestX, f.BestY};
-    s.DataValues[size_t(i)] = TracedValue(s, f.BestX, f.BestY, f.TiltedY, 0.0f);
+    s.DataValues[size_t(i)] = TracedValue(s, f.BestX, f.BestY, 0.0f);
     s.NextTime = s.NextTime + s.IntervalMinutes * OneMinute;
     f.Log.RetraceFragment(i);
     s.EditFirstIdx = i + 1;

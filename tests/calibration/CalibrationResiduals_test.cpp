@@ -69,7 +69,7 @@ TEST_P(ExactPicksTest, EveryResidualIsAFractionOfAPixel)
             worstVsTruth = std::max(worstVsTruth, std::fabs(p.TimeMinutes - trueMinutes) / minutesPerPixel);
 
             // The model reads the pick as the series reads it.
-            EXPECT_NEAR(ModelValueAt(S(), at.x(), at.y()), SeriesValue(S(), p.Pick.X, p.Pick.Y), 1e-4 * step);
+            EXPECT_NEAR(ModelValueAt(S(), at.x(), at.y()), PixelValue(S(), p.Pick.X, p.Pick.Y), 1e-4 * step);
             // Where the model puts the pick is where the printed lines cross, not the rounded pick.
             ASSERT_TRUE(p.ModelFound);
             const double model = std::hypot(p.ModelX - truth.x(), p.ModelY - truth.y());

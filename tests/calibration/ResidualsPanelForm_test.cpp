@@ -4,9 +4,9 @@
 #include "FormFixture.h"
 #include "SolvedChart.h"
 #include "calibration/CalibrationResiduals.h"
-#include "calibration/ResidualsPanel.h"
 #include "display/ResidualArrows.h"
 #include "platform/TextFormat.h"
+#include "window/ResidualsPanel.h"
 
 #include <QHeaderView>
 #include <QScrollArea>
@@ -92,7 +92,7 @@ TEST_F(ResidualsPanelFormTest, SwitchedOffASolveShowsNoTableAndNoArrows)
     ASSERT_NO_FATAL_FAILURE(SolveWithLatePick());
     EXPECT_TRUE(form->ResidualsPanel == nullptr || !form->ResidualsPanel->isVisible());
     EXPECT_EQ(ArrowPixels(Shown()), 0);
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     EXPECT_EQ(ArrowPixels(Shown()), 0);
 }
 
@@ -144,7 +144,7 @@ TEST_F(ResidualsPanelFormTest, DoneShowsEveryRowTheirRmsAndTheWorstRow)
     // The arrow from the late pick runs back towards the right time line, and stays on a redisplay.
     EXPECT_TRUE(ArrowNear(Shown(), ArrowMiddle().x(), ArrowMiddle().y()));
     EXPECT_LT(ArrowMiddle().x(), cal.Rows[kMovedRow].Right.x() - 10);
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     EXPECT_TRUE(ArrowNear(Shown(), ArrowMiddle().x(), ArrowMiddle().y()));
     // Arrows go with the control points.
     form->ShowControlPointsMI->trigger();

@@ -4,7 +4,7 @@
 #include "FormActions.h"
 #include "FormFixture.h"
 #include "SolvedChart.h"
-#include "calibration/ResidualsPanel.h"
+#include "window/ResidualsPanel.h"
 
 #include <QAction>
 #include <QScrollArea>
@@ -100,7 +100,7 @@ TEST_P(HandTraceEndingTest, LeavesNoRubberBand)
     ASSERT_FALSE(S().HandTracing);
     const QImage shown = Display();
     if (how == Ending::Cancel) {
-        form->ReDisplayImageMIClick();
+        form->Redisplay();
         EXPECT_EQ(DifferentPixels(shown, Display()), 0) << "against a redisplay";
     } else {
         EXPECT_EQ(DifferentPixels(shown, BareWithSegments(kVertices)), 0) << "against the bare image and the trace";
@@ -140,7 +140,7 @@ TEST_F(DisplayLeftoversTest, VertexMoveLeavesNoRubberBand)
     EXPECT_EQ(S().HandPoints[2], (TPoint{340, 240}));
     const QImage shown = Display();
     form->Image1MouseMove(500, 60);
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     EXPECT_EQ(DifferentPixels(shown, Display()), 0) << "against a redisplay";
 }
 
@@ -153,7 +153,7 @@ TEST_F(DisplayLeftoversTest, WeeklyGridOverlayKeepsTimeLinesEightPixelsApart)
                                           CalibrationOf(chart, {0, 3, 5, 7, 10})));
     ASSERT_EQ(S().IntervalMinutes, 15);
     form->ShowControlPointsMI->setChecked(false);
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     const QImage shown = Display();
     const QRgb mark = qRgb(255, 0, 0);
     // A row halfway between two value lines, left of where the chart's own lines start to crowd

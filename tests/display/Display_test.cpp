@@ -78,7 +78,7 @@ TEST_F(DisplayTest, OverlaysCoverInTheirOrder)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.What);
         for (int i = 0; i < 4; ++i) Switch(i)->setChecked(k.On[i]);
-        form->ReDisplayImageMIClick();
+        form->Redisplay();
         EXPECT_EQ(Display().pixel(k.At), k.Expected);
     }
     EXPECT_TRUE(dialogs->Shown.isEmpty());
@@ -87,30 +87,30 @@ TEST_F(DisplayTest, OverlaysCoverInTheirOrder)
 TEST_F(DisplayTest, UnknownLineColourShowsTheErrorAndLeavesTheBareImage)
 {
     OverlayScene();
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     ASSERT_NE(Display(), Bare());
     form->LineColorRG->SetItemIndex(4);
     dialogs->ExpectMessage(QStringLiteral("Error: Please choose a color different from '?' when redisplaying"), mrOK);
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtError);
     EXPECT_TRUE(dialogs->Done());
     EXPECT_EQ(Display(), Bare());
 
     // Without the trace shown the same colour choice is no error.
     form->ShowHandTraceMI->setChecked(false);
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     EXPECT_EQ(Display().pixel(133, 50), kRed);
 }
 
 TEST_F(DisplayTest, OriginalImageUnchecksEverySwitchUntilCheckedAgain)
 {
     OverlayScene();
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     ASSERT_NE(Display(), Bare());
     form->BareImgMIClick();
     EXPECT_EQ(Display(), Bare());
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(Switch(i)->isChecked()) << i;
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     EXPECT_EQ(Display(), Bare());
     form->ShowDataPointsMIClick();
     EXPECT_EQ(Display().pixel(56, 50), kRed);
@@ -119,7 +119,7 @@ TEST_F(DisplayTest, OriginalImageUnchecksEverySwitchUntilCheckedAgain)
 TEST_F(DisplayTest, VisibleOnlyFlipsItsCheckUntilTheNextRedisplay)
 {
     OverlayScene();
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     const QImage shown = Display().copy();
     form->GridOverlayVisibleMIClick();
     EXPECT_FALSE(form->GridOverlayVisibleMI->isChecked());
@@ -145,7 +145,7 @@ TEST_F(DisplayTest, MenuSwitchesFlipOnceWhenTriggered)
 
 TEST_F(DisplayTest, ControlPointsSwitchIsInertWithoutRows)
 {
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     form->ShowControlPointsMIClick();
     EXPECT_TRUE(form->ShowControlPointsMI->isChecked());
     OverlayScene();
@@ -180,20 +180,20 @@ TEST_F(DisplayTest, SavedPatchesRestoreTheDisplayPixelForPixel)
         SCOPED_TRACE(p.x() * 1000 + p.y());
         const QImage before = Display().copy();
         TBitMapSaved entry;
-        form->SaveMarkPatch(entry, p.x(), p.y());
+        SaveMarkPatch(form->Image1->GetCanvas(), entry, p.x(), p.y());
         EXPECT_TRUE(entry.Saved);
-        form->SaveLabelPatches(entry, QStringLiteral("1010.5"));
+        SaveLabelPatches(form->Image1->GetCanvas(), entry, QStringLiteral("1010.5"), form->Image1->width());
         EXPECT_EQ(entry.LeftLabelRect.Left, std::max(0, p.x() - 40));
         EXPECT_EQ(entry.RightLabelRect.Left, form->Image1->width() - 40);
         S().PickLeft = true;
-        form->DrawCrossMarker(p.x(), p.y());
+        DrawCrossMarker(form->Image1->GetCanvas(), S(), form->OverlayReadings(), p.x(), p.y());
         EXPECT_FALSE(S().PickLeft);
         ASSERT_NE(Display(), before);
         // The label is written on the left and at the right edge.
         const QImage marked = Display().copy();
-        form->RestoreMarkPatch(entry);
+        RestoreMarkPatch(form->Image1->GetCanvas(), entry);
         EXPECT_NE(Display(), before) << "labels still shown";
-        form->RestoreLabelPatches(entry);
+        RestoreLabelPatches(form->Image1->GetCanvas(), entry);
         EXPECT_EQ(Display(), before);
         EXPECT_NE(marked.copy(entry.RightLabelRect.ToQRect()), before.copy(entry.RightLabelRect.ToQRect()));
     }
@@ -288,7 +288,7 @@ TEST_F(DisplayTest, WidthChosenBeforeCancelShowsAtTheNextRedisplay)
     form->ShowHandTraceMI->setChecked(false);
     form->ShowDataPointsMI->setChecked(false);
     form->ShowControlPointsMI->setChecked(false);
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     EXPECT_EQ(Display().pixel(141, 100), kWhite);
     form->RunTimeIntervalDialog = [](TTimeIntervalFrm& f) {
         f.LineWidthRG->SetItemIndex(2);
@@ -296,7 +296,7 @@ TEST_F(DisplayTest, WidthChosenBeforeCancelShowsAtTheNextRedisplay)
     };
     form->GridSettingsMIClick();
     EXPECT_EQ(Display().pixel(141, 100), kWhite) << "nothing is redrawn by the dialog";
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     EXPECT_EQ(Display().pixel(139, 100), kRed);
     EXPECT_EQ(Display().pixel(141, 100), kRed);
 }
@@ -338,10 +338,10 @@ TEST_F(DisplayTest, RotationStartsFromTheSourceEveryTime)
 TEST_F(DisplayTest, RotationShowsNoOverlaysUntilTheNextRedisplay)
 {
     OverlayScene();
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     form->RotateRightMIClick();
     EXPECT_EQ(Display(), Bare());
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     EXPECT_NE(Display(), Bare());
     EXPECT_EQ(Display().size(), QSize(120, 200));
 }

@@ -437,8 +437,8 @@ TEST_F(ImageLoadingTest, FailedLoadAfterATurnLeavesSourceTurnAndDisplayAsTheyWer
         ASSERT_EQ(S().SourceImage.size(), size);
         form->RotateRightMIClick();
         // Drawn over the turned copy: a marker, a rubber band and a block the bare copy lacks.
-        form->DrawCrossMarker(40, 30);
-        form->DrawRubberBand(TPoint{5, 5}, TPoint{5, 5}, 80, 60);
+        DrawCrossMarker(form->Image1->GetCanvas(), S(), form->OverlayReadings(), 40, 30);
+        DrawRubberBand(form->Image1->GetCanvas(), TPoint{5, 5}, TPoint{5, 5}, 80, 60);
         form->Image1->GetCanvas().Brush.Color = clBlue;
         form->Image1->GetCanvas().Rectangle(10, 50, 30, 70);
         const QImage source = S().SourceImage.copy();

@@ -162,7 +162,7 @@ TEST_F(ImageScrollingTest, ViewStaysPutAcrossRedisplayAndGridOptions)
         EXPECT_EQ(H()->value(), h) << after;
         EXPECT_EQ(V()->value(), v) << after;
     };
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     expectPut("Re-Display");
     form->ShowDataPointsMIClick();
     expectPut("Show Data Points");
@@ -175,7 +175,7 @@ TEST_F(ImageScrollingTest, ViewStaysPutAcrossRedisplayAndGridOptions)
     form->GridSettingsMIClick();
     EXPECT_EQ(S().IntervalMinutes, 60);
     expectPut("Grid Settings...");
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     expectPut("Re-Display with the new step");
 }
 

@@ -6,8 +6,8 @@
 #include "WindowCalibration.h"
 #include "calibration/BasicDataFile.h"
 #include "calibration/CalibrationSolve.h"
-#include "display/uTimeInterval.h"
 #include "platform/TextFormat.h"
+#include "window/uTimeInterval.h"
 
 #include <QFile>
 
@@ -94,7 +94,7 @@ TEST_P(TimeLinesOnChartTest, TimeLinesLieOnThePrintedOnesBetweenTheRows)
     };
     form->GridSettingsMIClick();
     ASSERT_EQ(S().IntervalMinutes, 120);
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     const QImage& shown = form->Image1->Picture().Image();
 
     double top = 1e9, bottom = -1e9;

@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, ExitAsksUntilTheDataIsSaved)
         form->show();
         S().DataSaved = c.saved;
         if (c.asked) dialogs->ExpectMessage(question, c.answer);
-        form->ExitMIClick();
+        form->ExitMI->trigger();
         EXPECT_EQ(form->isVisible(), !c.closes) << "saved " << c.saved << " answer " << c.answer;
         if (c.asked) {
             EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtWarning);

@@ -330,7 +330,7 @@ TEST_P(UndoTable, UndoGivesTheChartAndDisplayBackAndRedoDoesItAgain)
         const QImage shown = Display();
         const bool pickLeft = S().PickLeft, pickRight = S().PickRight;
         S().PickLeft = S().PickRight = false;
-        form->ReDisplayImageMIClick();
+        form->Redisplay();
         S().PickLeft = pickLeft;
         S().PickRight = pickRight;
         const QImage drawn = Display();

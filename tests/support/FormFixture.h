@@ -3,8 +3,8 @@
 #include "ArcGlobalsGuard.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
-#include "display/uTimeInterval.h"
 #include "shell/uVellum.h"
+#include "window/uTimeInterval.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -243,7 +243,7 @@ TEST_F(HandTraceTest, EditingWithNoVerticesDoesNothing)
 {
     Load();
     const QImage before = Display().copy();
-    form->EditHandTracePointMIClick();
+    form->EditHandTracePointMI->trigger();
     EXPECT_FALSE(S().HandPointEdit);
     EXPECT_EQ(Display(), before);
 }
@@ -259,7 +259,7 @@ TEST_F(HandTraceTest, SelectingAVertexRecordsItsNeighbours)
     for (const auto& c : cases) {
         S().HandPoints = v;
         S().HandCount = 3;
-        form->EditHandTracePointMIClick();
+        form->EditHandTracePointMI->trigger();
         ASSERT_TRUE(S().HandPointEdit);
         EXPECT_TRUE(S().FirstPass);
         EXPECT_EQ(DisplayAt(296, 100), clBlack) << "a box around every vertex";
@@ -284,7 +284,7 @@ TEST_F(HandTraceTest, PlacingMovesTheSelectedVertexEvenNearerAnother)
     Load();
     S().HandPoints = {{100, 100}, {200, 100}, {300, 100}};
     S().HandCount = 3;
-    form->EditHandTracePointMIClick();
+    form->EditHandTracePointMI->trigger();
     Click({195, 100});
     ASSERT_EQ(S().SelectedIdx, 1);
     form->Image1MouseMove(250, 140); // the two edges follow the pointer
@@ -304,7 +304,7 @@ TEST_F(HandTraceTest, SingleVertexHasNoNeighbourToDrawFrom)
     Load();
     S().HandPoints = {{100, 100}};
     S().HandCount = 1;
-    form->EditHandTracePointMIClick();
+    form->EditHandTracePointMI->trigger();
     Click({120, 120});
     EXPECT_EQ(S().SelectedIdx, 0);
     EXPECT_EQ(S().NeighbourCase, -1);
@@ -432,7 +432,7 @@ TEST_F(HandTraceSeriesTest, MovingAVertexComputesTheSeriesAgain)
     Calibrated();
     TraceAndEnd({{0, 150}, {1000, 150}, {2000, 150}});
     ASSERT_EQ(S().DataCount, 97);
-    form->EditHandTracePointMIClick();
+    form->EditHandTracePointMI->trigger();
     Click({1000, 150});
     Click({1000, 50});
     EXPECT_TRUE(dialogs->Done());

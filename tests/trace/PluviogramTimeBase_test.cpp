@@ -7,10 +7,10 @@
 #include "OnScreenCalibration.h"
 #include "SyntheticChart.h"
 #include "calibration/ChartMapping.h"
-#include "display/uTimeInterval.h"
 #include "series/SeriesExtraction.h"
 #include "trace/FollowState.h"
 #include "trace/TracePointTiming.h"
+#include "window/uTimeInterval.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +81,7 @@ TEST_F(PluviogramTimeBaseTest, FitOverlayReadoutSampleAndCrossingShareMinutesAft
             check("plane", (double(px.x()) * s.TimeCX + s.TimeC0) + double(px.y()) * s.TimeCY, truth, m);
 
             // The pointer's time.
-            const std::optional<TDateTime> pointer = PointerTime(s, ctPluviogram, px.x(), px.y());
+            const std::optional<TDateTime> pointer = TimeOfPixel(s, ctPluviogram, px.x(), px.y());
             ASSERT_TRUE(pointer.has_value());
             check("readout", (*pointer - s.LeftTime) * 1440.0, truth, m);
 
@@ -110,7 +110,7 @@ TEST_F(PluviogramTimeBaseTest, FitOverlayReadoutSampleAndCrossingShareMinutesAft
     };
     form->GridSettingsMIClick();
     ASSERT_EQ(s.IntervalMinutes, 120);
-    form->ReDisplayImageMIClick();
+    form->Redisplay();
     const QImage& shown = form->Image1->Picture().Image();
     int missing = 0;
     for (int m = 120; m < o.SpanMinutes; m += 120)

@@ -1,4 +1,4 @@
-#include "calibration/ResidualsPanel.h"
+#include "window/ResidualsPanel.h"
 
 #include "platform/TextFormat.h"
 

@@ -1,4 +1,4 @@
-#include "display/uTimeInterval.h"
+#include "window/uTimeInterval.h"
 
 #include <QPushButton>
 
