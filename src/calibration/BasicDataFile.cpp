@@ -397,13 +397,15 @@ void ApplyBasicData(TChartState& s, const BasicDataContent& c)
         s.GridRightX[k] = r.RightX;
         s.GridRightY[k] = r.RightY;
         TBitMapSaved& left = s.LeftMarks[k];
-        left.MarkPatch = std::make_unique<TBitmap>();
-        left.MarkPatch->SetSize(32, 32);
-        left.LeftLabelPatch = std::make_unique<TBitmap>();
-        left.RightLabelPatch = std::make_unique<TBitmap>();
+        auto mark = std::make_shared<TBitmap>();
+        mark->SetSize(32, 32);
+        left.MarkPatch = mark;
+        left.LeftLabelPatch = std::make_shared<const TBitmap>();
+        left.RightLabelPatch = std::make_shared<const TBitmap>();
         TBitMapSaved& right = s.RightMarks[k];
-        right.MarkPatch = std::make_unique<TBitmap>();
-        right.MarkPatch->SetSize(32, 32);
+        auto rightMark = std::make_shared<TBitmap>();
+        rightMark->SetSize(32, 32);
+        right.MarkPatch = rightMark;
     }
 
     s.HandPoints = c.Trace;

@@ -56,14 +56,16 @@ void AddGridRow(TChartState& s)
 
     TBitMapSaved& left = s.LeftMarks[last];
     left = TBitMapSaved{};
-    left.MarkPatch = std::make_unique<TBitmap>();
-    left.MarkPatch->SetSize(32, 32);
-    left.LeftLabelPatch = std::make_unique<TBitmap>();  // sized when the left point is picked
-    left.RightLabelPatch = std::make_unique<TBitmap>();
+    auto leftMark = std::make_shared<TBitmap>();
+    leftMark->SetSize(32, 32);
+    left.MarkPatch = std::move(leftMark);
+    left.LeftLabelPatch = std::make_shared<const TBitmap>(); // sized when the left point is picked
+    left.RightLabelPatch = std::make_shared<const TBitmap>();
     TBitMapSaved& right = s.RightMarks[last];
     right = TBitMapSaved{};
-    right.MarkPatch = std::make_unique<TBitmap>();
-    right.MarkPatch->SetSize(32, 32);
+    auto rightMark = std::make_shared<TBitmap>();
+    rightMark->SetSize(32, 32);
+    right.MarkPatch = std::move(rightMark);
 }
 
 bool GridRowsComplete(const QStringList& statuses, int rowsInUse)

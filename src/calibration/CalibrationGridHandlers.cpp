@@ -16,17 +16,19 @@ const QString kDone = QStringLiteral("done!");
 void EnsurePatches(TBitMapSaved& e, bool labels)
 {
     if (!e.MarkPatch) {
-        e.MarkPatch = std::make_unique<TBitmap>();
-        e.MarkPatch->SetSize(32, 32);
+        auto patch = std::make_shared<TBitmap>();
+        patch->SetSize(32, 32);
+        e.MarkPatch = std::move(patch);
     }
-    if (labels && !e.LeftLabelPatch) e.LeftLabelPatch = std::make_unique<TBitmap>();
-    if (labels && !e.RightLabelPatch) e.RightLabelPatch = std::make_unique<TBitmap>();
+    if (labels && !e.LeftLabelPatch) e.LeftLabelPatch = std::make_shared<const TBitmap>();
+    if (labels && !e.RightLabelPatch) e.RightLabelPatch = std::make_shared<const TBitmap>();
 }
 
 } // namespace
 
 void TForm1::StringGrid1EditingDone()
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Grid Value"));
     const int c = StringGrid1->EditCol();
     const int r = StringGrid1->EditRow();
     // Whatever the edit did, the "Value" cell ends up showing what is stored for its row.

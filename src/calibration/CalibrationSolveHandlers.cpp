@@ -13,6 +13,7 @@
 
 void TForm1::DoneGridBtnClick()
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Solve"));
     SolveCalibration(false);
 }
 

@@ -23,6 +23,7 @@ void TForm1::LeftDateTimeEdtExit(TMaskEdit* field)
 
 void TForm1::DoneDatesBtnClick()
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Accept Dates"));
     // The dates are taken as the fields show them: a field left invalid, or never left at
     // all, must not let an older date go into the solve and the basic-data file.
     TMaskEdit* const fields[4] = {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4};

@@ -124,6 +124,7 @@ void TForm1::BGColorImageClick(TImageView* swatch)
 
 void TForm1::LineColorRGClick()
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Line Color"));
     const int i = LineColorRG->ItemIndex();
     State.LineChoiceColor = i >= 0 && i < 4 ? State.ColorTable[size_t(i)].ToColor() : clWhite;
     Canvas& c = LineColorImage->GetCanvas();
@@ -179,12 +180,17 @@ void TForm1::ShowDatesDoneNeeds()
     }
 }
 
-void TForm1::ChartTypeRGClick() { SpikeValueRG->setVisible(ChartTypeRG->ItemIndex() == ctPluviogram); }
+void TForm1::ChartTypeRGClick()
+{
+    const TUndoStep step = Checkpoint(QStringLiteral("Chart Type"));
+    SpikeValueRG->setVisible(ChartTypeRG->ItemIndex() == ctPluviogram);
+}
 
 // ---- rotation and scrolling ----
 
 void TForm1::RotateRightMIClick()
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Rotate Right"));
     setCursor(Qt::WaitCursor);
     QApplication::processEvents();
     RotateImage(90);
@@ -193,6 +199,7 @@ void TForm1::RotateRightMIClick()
 
 void TForm1::RotateLeftMIClick()
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Rotate Left"));
     setCursor(Qt::WaitCursor);
     QApplication::processEvents();
     RotateImage(270);

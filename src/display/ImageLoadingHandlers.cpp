@@ -13,6 +13,7 @@
 void TForm1::LoadImgBtnClick()
 {
     if (EndTraceFirst([this] { LoadImgBtnClick(); })) return;
+    const TUndoStep chart = NewChart();
     if (!OpenPictureDialog1.Execute()) return;
     if (!LoadChartImage()) return;
     State.RotationAngle = 0;
@@ -123,5 +124,6 @@ void TForm1::ClearCalibration()
 void TForm1::ClearGridBtnClick()
 {
     if (Dialogs().MessageDlg(QStringLiteral("Really clear?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrNo) return;
+    const TUndoStep step = Checkpoint(QStringLiteral("Clear"));
     ClearCalibration();
 }

@@ -114,6 +114,31 @@ void CopyBareImage(Canvas& display, const QImage& bare)
 RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, TChartState& s, const OverlayControls& c)
 {
     CopyBareImage(display, bare);
+    return DrawOverlays(display, s, c);
+}
+
+RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, TChartState& s, const OverlayControls& c,
+                                     const QRect& area)
+{
+    QImage* img = display.Image();
+    if (!img || img->isNull() || bare.isNull() || img->size() != bare.size() ||
+        bare.format() != QImage::Format_RGB32 || img->format() != QImage::Format_RGB32)
+        return RedisplayOverlays(display, bare, s, c);
+    const QRect r = area.intersected(img->rect());
+    if (r.isEmpty()) return RedisplayOutcome::Drawn;
+    TBitmap under;
+    under.Assign(bare);
+    display.CopyRect(Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1), under.GetCanvas(),
+                     Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+    const QRect before = display.ClipRect;
+    display.ClipRect = r;
+    const RedisplayOutcome outcome = DrawOverlays(display, s, c);
+    display.ClipRect = before;
+    return outcome;
+}
+
+RedisplayOutcome DrawOverlays(Canvas& display, TChartState& s, const OverlayControls& c)
+{
     if (s.HandCount > 0 && c.ShowHandTrace) {
         if (!c.LineColorKnown) return RedisplayOutcome::LineColorUnknown;
         DrawHandTrace(display, s, c, 2);
@@ -277,9 +302,11 @@ void TRubberBands::Hide(Canvas& display)
 
 void SaveMarkPatch(const Canvas& display, TBitMapSaved& entry, int x, int y)
 {
-    if (!entry.MarkPatch) entry.MarkPatch = std::make_unique<TBitmap>();
-    if (entry.MarkPatch->Width() < 32 || entry.MarkPatch->Height() < 32) entry.MarkPatch->SetSize(32, 32);
-    entry.MarkPatch->GetCanvas().CopyRect(Rect(0, 0, 31, 31), display, Rect(x - 16, y - 16, x + 15, y + 15));
+    // A new patch, not the old one drawn over: copies of the state kept for undo share the old.
+    auto patch = entry.MarkPatch ? std::make_shared<TBitmap>(*entry.MarkPatch) : std::make_shared<TBitmap>();
+    if (patch->Width() < 32 || patch->Height() < 32) patch->SetSize(32, 32);
+    patch->GetCanvas().CopyRect(Rect(0, 0, 31, 31), display, Rect(x - 16, y - 16, x + 15, y + 15));
+    entry.MarkPatch = std::move(patch);
     entry.X = x;
     entry.Y = y;
     entry.Saved = true;
@@ -297,17 +324,19 @@ void SaveLabelPatches(const Canvas& display, TBitMapSaved& entry, const QString&
     const QSize extent = display.TextExtent(text);
     entry.LabelWidth = extent.width();
     entry.LabelHeight = extent.height();
-    if (!entry.LeftLabelPatch) entry.LeftLabelPatch = std::make_unique<TBitmap>();
-    if (!entry.RightLabelPatch) entry.RightLabelPatch = std::make_unique<TBitmap>();
-    entry.LeftLabelPatch->SetSize(entry.LabelWidth, entry.LabelHeight);
-    entry.RightLabelPatch->SetSize(entry.LabelWidth, entry.LabelHeight);
+    auto leftPatch = std::make_shared<TBitmap>();
+    auto rightPatch = std::make_shared<TBitmap>();
+    leftPatch->SetSize(entry.LabelWidth, entry.LabelHeight);
+    rightPatch->SetSize(entry.LabelWidth, entry.LabelHeight);
     entry.LabelPatchRect = Rect(0, 0, entry.LabelWidth, entry.LabelHeight);
     const int l = std::max(0, entry.X - 40);
     entry.LeftLabelRect = Rect(l, entry.Y, l + entry.LabelWidth, entry.Y + entry.LabelHeight);
     const int r = viewWidth - 40;
     entry.RightLabelRect = Rect(r, entry.Y, r + entry.LabelWidth, entry.Y + entry.LabelHeight);
-    entry.LeftLabelPatch->GetCanvas().CopyRect(entry.LabelPatchRect, display, entry.LeftLabelRect);
-    entry.RightLabelPatch->GetCanvas().CopyRect(entry.LabelPatchRect, display, entry.RightLabelRect);
+    leftPatch->GetCanvas().CopyRect(entry.LabelPatchRect, display, entry.LeftLabelRect);
+    rightPatch->GetCanvas().CopyRect(entry.LabelPatchRect, display, entry.RightLabelRect);
+    entry.LeftLabelPatch = std::move(leftPatch);
+    entry.RightLabelPatch = std::move(rightPatch);
 }
 
 void RestoreLabelPatches(Canvas& display, const TBitMapSaved& entry)

@@ -42,6 +42,12 @@ void CopyBareImage(Canvas& display, const QImage& bare);
 /// after the copy when a hand trace is to be shown but its colour is not known.
 RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, TChartState& s, const OverlayControls& c);
 
+/// The switched-on overlays over whatever `display` holds, in their covering order.
+RedisplayOutcome DrawOverlays(Canvas& display, TChartState& s, const OverlayControls& c);
+/// What RedisplayOverlays gives inside `area`, pixel for pixel, drawing only there: the bare
+/// pixels copied back and every overlay clipped to it.
+RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, TChartState& s, const OverlayControls& c,
+                                     const QRect& area);
 void DrawHandTrace(Canvas& display, const TChartState& s, const OverlayControls& c, int width);
 void DrawControlPoints(Canvas& display, TChartState& s, const OverlayControls& c);
 /// Also ends any pending grid pick: a drawn marker means the pick was recorded.

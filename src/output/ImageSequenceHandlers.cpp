@@ -33,6 +33,7 @@ void TForm1::BitBtn1Click() { DataViewPanel->hide(); }
 void TForm1::NextImageMIClick()
 {
     if (EndTraceFirst([this] { NextImageMIClick(); })) return;
+    const TUndoStep chart = NewChart();
     TChartState& s = State;
     if (OpenPictureDialog1.Execute()) LoadChartImage();
 

@@ -14,6 +14,7 @@
 void TForm1::LoadSavedBtnClick()
 {
     if (EndTraceFirst([this] { LoadSavedBtnClick(); })) return;
+    const TUndoStep chart = NewChart();
     OpenDialog1.Filter = QStringLiteral("Tracewise Basic Data|*.WXD");
     GridOverlayVisibleMI->setChecked(false);
     if (!OpenDialog1.Execute()) return;

@@ -38,6 +38,11 @@ void Prepare(QPainter& p, const TPen& pen, const TBrush& brush, bool usePen = tr
 
 } // namespace
 
+void Canvas::ClipPainter(QPainter& p) const
+{
+    if (!ClipRect.isNull()) p.setClipRect(ClipRect);
+}
+
 void Canvas::Dirty(const QRect& r)
 {
     if (!OnDirty || !image_) return;
@@ -60,13 +65,16 @@ bool Canvas::Writable()
 void Canvas::Plot(int x, int y, QRgb rgb, bool xorMode)
 {
     if (x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return;
+    if (!ClipRect.isNull() && !ClipRect.contains(x, y)) return;
     QRgb* line = reinterpret_cast<QRgb*>(image_->scanLine(y));
     line[x] = xorMode ? ((line[x] ^ rgb) | 0xFF000000u) : rgb;
 }
 
 void Canvas::SetPixel(int x, int y, TColor c)
 {
-    if (!image_ || x < 0 || y < 0 || x >= image_->width() || y >= image_->height() || !Writable()) return;
+    if (!image_ || x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return;
+    if (!ClipRect.isNull() && !ClipRect.contains(x, y)) return;
+    if (!Writable()) return;
     reinterpret_cast<QRgb*>(image_->scanLine(y))[x] = ColorToQRgb(c);
     Dirty(QRect(x, y, 1, 1));
 }
@@ -84,9 +92,12 @@ void Canvas::LineTo(int x, int y)
     penY_ = y;
     if (!image_ || image_->isNull()) return;
     if (x0 == x && y0 == y) return;
-    Writable();
     const bool xorMode = Pen.Mode == TPenMode::pmXor;
     const int width = std::max(1, Pen.Width);
+    if (ClippedAway(QRect(QPoint(std::min(x0, x) - width, std::min(y0, y) - width),
+                          QPoint(std::max(x0, x) + width, std::max(y0, y) + width))))
+        return;
+    Writable();
     if (width == 1) {
         // Bresenham, end point left out: exactly the pixels a thin pen covers.
         const QRgb rgb = ColorToQRgb(Pen.Color) & (xorMode ? 0x00FFFFFFu : 0xFFFFFFFFu);
@@ -111,6 +122,7 @@ void Canvas::LineTo(int x, int y)
     {
         QPainter p(image_);
         Prepare(p, Pen, Brush);
+        ClipPainter(p);
         p.drawLine(x0, y0, x, y);
     }
     const int m = width;
@@ -123,10 +135,12 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2)
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
+    if (ClippedAway(QRect(x1, y1, x2 - x1, y2 - y1))) return;
     Writable();
     {
         QPainter p(image_);
         Prepare(p, Pen, Brush, false);
+        ClipPainter(p);
         const QRect r(x1, y1, x2 - x1, y2 - y1);
         const int w = std::max(1, Pen.Width);
         // Fill the inside, then the pen's frame lies inside the box, as on the chart toolkit.
@@ -146,9 +160,10 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2)
 
 void Canvas::FillRect(const TRect& r)
 {
-    if (r.Width() <= 0 || r.Height() <= 0 || !Writable()) return;
+    if (r.Width() <= 0 || r.Height() <= 0 || ClippedAway(r.ToQRect()) || !Writable()) return;
     {
         QPainter p(image_);
+        ClipPainter(p);
         p.fillRect(r.ToQRect(), ColorToQColor(Brush.Color));
     }
     Dirty(r.ToQRect());
@@ -160,10 +175,13 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2)
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
+    const int pen = std::max(1, Pen.Width);
+    if (ClippedAway(QRect(x1 - pen, y1 - pen, x2 - x1 + 2 * pen, y2 - y1 + 2 * pen))) return;
     Writable();
     {
         QPainter p(image_);
         Prepare(p, Pen, Brush);
+        ClipPainter(p);
         p.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
     }
     const int m = std::max(1, Pen.Width);
@@ -322,12 +340,12 @@ void Canvas::Arcs(const std::vector<ArcSpec>& arcs)
         placed.push_back({&shape, a.X1, a.Y1});
         bounds |= shape.Bounds.translated(a.X1, a.Y1);
     }
-    const QRect clip = bounds.intersected(image_->rect());
+    const QRect clip = bounds.intersected(ClipRect.isNull() ? image_->rect() : image_->rect().intersected(ClipRect));
     if (clip.isEmpty()) return;
     Writable();
     const bool xorMode = Pen.Mode == TPenMode::pmXor;
     const QRgb rgb = ColorToQRgb(Pen.Color) & (xorMode ? 0x00FFFFFFu : 0xFFFFFFFFu);
-    const int w = image_->width();
+    const int left = clip.left(), right = clip.right();
     // Row by row over every arc: each raster row is visited once, not once per arc.
     for (int y = clip.top(); y <= clip.bottom(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image_->scanLine(y));
@@ -335,7 +353,7 @@ void Canvas::Arcs(const std::vector<ArcSpec>& arcs)
             const int r = y - p.Y - p.Shape->Top;
             if (r < 0 || r >= int(p.Shape->Rows.size())) continue;
             for (const auto& [a, b] : p.Shape->Rows[size_t(r)]) {
-                const int from = std::max(0, p.X + a), to = std::min(w - 1, p.X + b);
+                const int from = std::max(left, p.X + a), to = std::min(right, p.X + b);
                 if (xorMode)
                     for (int x = from; x <= to; ++x) line[x] = (line[x] ^ rgb) | 0xFF000000u;
                 else
@@ -348,11 +366,18 @@ void Canvas::Arcs(const std::vector<ArcSpec>& arcs)
 
 void Canvas::TextOut(int x, int y, const QString& text)
 {
-    if (text.isEmpty() || !Writable()) return;
+    if (text.isEmpty()) return;
     const QFontMetrics fm(Font);
     const QRect r(x, y, fm.horizontalAdvance(text), fm.height());
+    if (ClippedAway(r)) {
+        penX_ = x + r.width();
+        penY_ = y;
+        return;
+    }
+    if (!Writable()) return;
     {
         QPainter p(image_);
+        ClipPainter(p);
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.setFont(Font);
         if (Brush.Style == TBrushStyle::bsSolid) p.fillRect(r, ColorToQColor(Brush.Color));

@@ -28,6 +28,8 @@ struct TBrush {
     TBrushStyle Style = TBrushStyle::bsSolid;
 };
 
+class QPainter;
+
 class Canvas {
 public:
     /// The canvas draws into `image` (kept in Format_RGB32), which it does not own.
@@ -42,6 +44,9 @@ public:
 
     /// Called with every rectangle a drawing operation may have changed.
     std::function<void(const QRect&)> OnDirty;
+    /// When not null, drawing changes no pixel outside it, and a figure wholly outside is not
+    /// drawn at all: part of the display drawn again gets the pixels the whole drawing gives there.
+    QRect ClipRect;
 
     void MoveTo(int x, int y);
     /// Draws from the current position to (x, y), leaving out (x, y) itself,
@@ -86,6 +91,9 @@ public:
     int Height() const { return image_ ? image_->height() : 0; }
 
 private:
+    /// A figure covering `r` would change nothing inside the clip.
+    bool ClippedAway(const QRect& r) const { return !ClipRect.isNull() && !ClipRect.intersects(r); }
+    void ClipPainter(QPainter& p) const;
     /// False without a raster; otherwise gives the raster memory of its own first.
     bool Writable();
     void Dirty(const QRect& r);
@@ -117,6 +125,7 @@ public:
     int Width() const { return image_.width(); }
     int Height() const { return image_.height(); }
     bool Empty() const { return image_.isNull(); }
+    bool operator==(const TBitmap& o) const { return image_ == o.image_; }
 
     Canvas& GetCanvas() { return canvas_; }
     const Canvas& GetCanvas() const { return canvas_; }

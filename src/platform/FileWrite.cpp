@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +99,10 @@ QString SystemErrorText(int error)
     return s;
 }
 
+namespace {
+std::atomic<int> filesWritten{0};
+} // namespace
+
 bool WriteFileAtomically(const QString& path, std::string_view bytes, QString& error, const WriteOptions& options,
                          int* systemError)
 {
@@ -173,8 +178,11 @@ bool WriteFileAtomically(const QString& path, std::string_view bytes, QString& e
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    filesWritten.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
+
+int FilesWrittenCount() { return filesWritten.load(std::memory_order_relaxed); }
 
 bool ReadFileBounded(const QString& path, std::int64_t maxBytes, std::string& out, QString& error)
 {

@@ -57,6 +57,10 @@ struct WriteOptions {
 bool WriteFileAtomically(const QString& path, std::string_view bytes, QString& error, const WriteOptions& options = {},
                          int* systemError = nullptr);
 
+/// How many files WriteFileAtomically has put in place since the program started: undo says so
+/// when it goes back past one.
+int FilesWrittenCount();
+
 /// Reads the whole file, refusing one larger than `maxBytes` before reading it. False and `error`
 /// (why, without the path) otherwise.
 bool ReadFileBounded(const QString& path, std::int64_t maxBytes, std::string& out, QString& error);

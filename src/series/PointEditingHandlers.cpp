@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 constexpr int kBlackEntry = 3; // of the colour table
@@ -57,6 +59,7 @@ void TForm1::MovePointClick()
         s.MovePointStage = 2;
         return;
     }
+    const TUndoStep step = Checkpoint(QStringLiteral("Move Point"));
     s.MovePoint = false;
     ActionMsgPanel->hide();
     if (s.SelectedIdx < 0 || s.SelectedIdx >= count) return;
@@ -103,6 +106,11 @@ void TForm1::EditPointClick()
         Dialogs().MessageDlg(kNoPointsToEditMessage, TMsgDlgType::mtError, mbOK);
         return;
     }
+    // The click that completes the three choices re-traces the stretch: one step with it.
+    std::optional<TUndoStep> step;
+    if ((choice == EditChoice::FirstPoint || s.EditFirstSet) && (choice == EditChoice::LastPoint || s.EditLastSet) &&
+        (choice == EditChoice::NewStart || s.EditStartSet))
+        step.emplace(this, QStringLiteral("Re-Trace"));
     Canvas& display = Image1->GetCanvas();
     const TColor black = s.ColorTable[kBlackEntry].ToColor();
     switch (choice) {
@@ -158,6 +166,7 @@ void TForm1::DoneBtnClick()
 {
     TChartState& s = State;
     if (traceRunning_ || !(s.EditFirstSet && s.EditLastSet && s.EditStartSet)) return;
+    const TUndoStep step = Checkpoint(QStringLiteral("Re-Trace"));
     s.EditRescan = true;
     s.EditMode = false;
     // The follower reads the display: the circles of choices made after the start was chosen

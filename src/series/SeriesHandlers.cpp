@@ -79,6 +79,7 @@ void TForm1::DrawDataPoints()
 
 void TForm1::EndTraceBtnClick()
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("End Trace"));
     TChartState& s = State;
     // The rubber band last drawn towards the pointer, which went off to the button.
     HideRubberBands();

@@ -23,23 +23,26 @@ constexpr int kRowNumberCol = 0, kValueCol = 1, kLeftCol = 2, kRightCol = 3;
 enum TFollowMode { fmRows = 0, fmColumns = 1 };
 
 /// What lies under a calibration cross marker and the row's value labels, so that a
-/// re-picked intersection can be undrawn.
+/// re-picked intersection can be undrawn. The patches are shared between copies of the state
+/// (undo keeps copies) and never drawn on once taken: a new save makes new ones.
 struct TBitMapSaved {
-    std::unique_ptr<TBitmap> MarkPatch;       // 32 x 32
-    std::unique_ptr<TBitmap> LeftLabelPatch;  // under the value label at the left
-    std::unique_ptr<TBitmap> RightLabelPatch; // under the value label at the right
+    std::shared_ptr<const TBitmap> MarkPatch;       // 32 x 32
+    std::shared_ptr<const TBitmap> LeftLabelPatch;  // under the value label at the left
+    std::shared_ptr<const TBitmap> RightLabelPatch; // under the value label at the right
     bool Saved = false;
     int X = 0, Y = 0;
     int LabelWidth = 0, LabelHeight = 0;
     TRect LabelPatchRect;
     TRect LeftLabelRect;
     TRect RightLabelRect;
+    bool operator==(const TBitMapSaved&) const = default;
 };
 
 /// One pluviogram siphon drop found on a hand trace.
 struct TSpikes {
     int X = 0;
     float Amount = 0;
+    bool operator==(const TSpikes&) const = default;
 };
 
 /// A fall of a pluviogram's pen, from either route: counted as a siphon (every later value carried
@@ -49,12 +52,14 @@ struct TSiphonFall {
     TDateTime Time = 0;
     float From = 0, To = 0; ///< the pen's readings there
     bool Counted = false;
+    bool operator==(const TSiphonFall&) const = default;
 };
 
 /// The four named colours as blue, green, red, alpha bytes: red, green, blue, black.
 struct TColorTableEntry {
     unsigned char B = 0, G = 0, R = 0, A = 0;
     TColor ToColor() const { return RGBToColor(R, G, B); }
+    bool operator==(const TColorTableEntry&) const = default;
 };
 
 struct TChartState {
@@ -153,4 +158,7 @@ struct TChartState {
     bool EditRescan = false;
     int EditFirstIdx = 0, EditLastIdx = 0;
     bool EditFirstSet = false, EditLastSet = false, EditStartSet = false;
+
+    /// Field by field; rasters compare by their pixels.
+    bool operator==(const TChartState&) const = default;
 };

@@ -68,6 +68,7 @@ void TForm1::Image1Click()
 
 void TForm1::SampleColorClick(int x, int y)
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Color Sample"));
     TChartState& s = State;
     const Canvas& display = Image1->GetCanvas();
     switch (s.ColorPickTarget) {
@@ -95,6 +96,7 @@ void TForm1::SampleColorClick(int x, int y)
 
 void TForm1::GridPickClick(int x, int y)
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Pick"));
     TChartState& s = State;
     if (!s.GridCellSelected) {
         Dialogs().MessageDlg(QStringLiteral("Please select first a cell on the grid"), TMsgDlgType::mtError, mbOK);

@@ -5,6 +5,7 @@
 #include "window/uTimeInterval.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
@@ -70,6 +71,13 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
     b->setGeometry(geo);
     return b;
 }
+
+} // namespace
+
+/// Lets an undo step of the group's handler know the item chosen before the press (UndoHandlers.cpp).
+void NoteIndexBeforePress(TRadioGroup* group);
+
+namespace {
 
 QAction* MakeAction(QMenu* menu, const char* name, const QString& text, bool enabled = true)
 {
@@ -178,6 +186,10 @@ void TForm1::BuildMenu()
     ExitMI = MakeAction(FileMI, "ExitMI", QStringLiteral("Exit"));
 
     EditMI = Named(bar->addMenu(QStringLiteral("Edit")), "EditMI");
+    UndoMI = MakeAction(EditMI, "UndoMI", QStringLiteral("Undo"), false);
+    UndoMI->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    RedoMI = MakeAction(EditMI, "RedoMI", QStringLiteral("Redo"), false);
+    RedoMI->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     EditMI->addSeparator();
     TraceByHandMI = MakeAction(EditMI, "TraceByHandMI", QStringLiteral("Trace By Hand"), false);
     EditHandTracePointMI = MakeAction(EditMI, "EditHandTracePointMI", QStringLiteral("Edit Hand Trace Point"));
@@ -470,6 +482,9 @@ void TForm1::BindEvents()
     connect(ApproveMI, &QAction::triggered, this, [this] { ApproveBtnClick(); });
     connect(ExportSefMI, &QAction::triggered, this, [this] { ExportSefMIClick(); });
     connect(ExitMI, &QAction::triggered, this, [this] { ExitBtnClick(); });
+    for (TRadioGroup* g : {ChartTypeRG, LineColorRG}) NoteIndexBeforePress(g);
+    connect(UndoMI, &QAction::triggered, this, [this] { UndoMIClick(); });
+    connect(RedoMI, &QAction::triggered, this, [this] { RedoMIClick(); });
     connect(TraceByHandMI, &QAction::triggered, this, [this] { TraceByHandMIClick(); });
     connect(EditHandTracePointMI, &QAction::triggered, this, [this] { EditHandTraceBtnClick(); });
     connect(EditSinglePointMI, &QAction::triggered, this, [this] { EditSinglePointMIClick(); });

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Widgets.h"
 #include "shell/ChartState.h"
+#include "state/ChartHistory.h"
 
 #include <QFile>
 #include <QMainWindow>
@@ -32,6 +33,29 @@ struct CalibrationResiduals;
 struct DatesDoneNeeds;
 struct OverlayControls;
 struct SefStation;
+
+class TForm1;
+
+/// One undoable action under way: when it ends, the chart as it was before goes on the history
+/// if the action changed it (a refusal changes nothing and leaves no step). Inside another step,
+/// or while a trace runs, it is part of that one.
+class TUndoStep {
+public:
+    /// With `newChart`, a chart loaded while this lives replaces the history: nothing before it
+    /// can be undone, and no step inside it is recorded.
+    TUndoStep(TForm1* form, const QString& caption, bool newChart = false);
+    ~TUndoStep();
+    TUndoStep(const TUndoStep&) = delete;
+    TUndoStep& operator=(const TUndoStep&) = delete;
+
+private:
+    TForm1* form_ = nullptr; // null: nested, records nothing
+    QString caption_;
+    TChartSnapshot before_;
+    int savesBefore_ = 0;
+    bool newChart_ = false;
+    long long sourceKey_ = 0;
+};
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -216,6 +240,25 @@ public:
     /// The control readings the overlays draw with, taken now.
     OverlayControls OverlayReadings() const;
 
+    // ---- undo and redo ----
+    QAction* UndoMI; // "Undo <action>" at the top of the Edit menu
+    QAction* RedoMI;
+    ChartHistory History;
+    void UndoMIClick();
+    void RedoMIClick();
+    /// Call at the start of an undoable action, keeping the result until it ends.
+    [[nodiscard]] TUndoStep Checkpoint(const QString& caption) { return TUndoStep(this, caption); }
+    /// Call at the start of a handler that may load a chart, keeping the result until it ends.
+    [[nodiscard]] TUndoStep NewChart() { return TUndoStep(this, QString(), true); }
+    /// The chart as it stands, rasters left out.
+    TChartSnapshot TakeSnapshot() const;
+    /// A new chart: nothing before it can be undone.
+    void ForgetHistory();
+    /// The menu captions after the history changed.
+    void UpdateUndoMenu();
+    /// Said in the status line after an undo or redo, or why one was refused.
+    QString UndoStatusText;
+
     // ---- magnifier ----
     TMagnifierView* Magnifier; // the pixels around the pointer, enlarged, while a pick is armed
     QAction* MagnifierMI; // "Magnifier" in the View menu, checked: shown during picks
@@ -316,6 +359,12 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    friend class TUndoStep;
+    int undoDepth_ = 0; // steps under way, the outermost records
+    /// Puts `to` in place of the chart now shown (`from`); the display is drawn again where they differ.
+    void RestoreSnapshot(const TChartSnapshot& to, const TChartSnapshot& from);
+    void ShowUndoStatus(const QString& text);
+
     // Click steps of the image's modes (the dispatcher picks one per click).
     void SampleColorClick(int x, int y);
     void GridPickClick(int x, int y);

@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <optional>
+
 #include <algorithm>
 
 namespace {
@@ -58,6 +60,7 @@ void TForm1::ReTraceBtnClick()
 
 void TForm1::HandTraceClick()
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Hand Trace Point"));
     TChartState& s = State;
     const TPoint p{s.MouseX, s.MouseY};
     const TPoint from = s.LastHandPoint;
@@ -83,6 +86,7 @@ void TForm1::HandTraceClick()
 
 void TForm1::UndoBtnClick()
 {
+    const TUndoStep step = Checkpoint(QStringLiteral("Hand Trace Undo"));
     UndoHandVertex(State);
     Redisplay();
 }
@@ -124,6 +128,9 @@ void TForm1::EditHandTraceBtnClick()
 void TForm1::HandPointEditClick()
 {
     TChartState& s = State;
+    // Choosing the vertex is half of the move; the click that places it is the step.
+    std::optional<TUndoStep> step;
+    if (!s.FirstPass) step.emplace(this, QStringLiteral("Move Vertex"));
     const TPoint p{s.MouseX, s.MouseY};
     Canvas& display = Image1->GetCanvas();
     HideRubberBands();

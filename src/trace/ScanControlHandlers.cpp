@@ -96,6 +96,7 @@ void TForm1::ScanCancelBtnClick()
 void TForm1::StartTrace()
 {
     if (traceRunning_) return;
+    const TUndoStep step = Checkpoint(QStringLiteral("Scan"));
     TChartState& s = State;
     TFollowState f;
     // The log first: a trace that cannot write it leaves everything as it was.

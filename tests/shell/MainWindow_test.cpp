@@ -160,7 +160,9 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates)
                          {"Approve and Save...", true, -1},
                          {"Export Station Exchange Format...", true, -1},
                          {"Exit", true, -1}});
-    check(form->EditMI, {{"-", true, -1},
+    check(form->EditMI, {{"Undo", false, -1},
+                         {"Redo", false, -1},
+                         {"-", true, -1},
                          {"Trace By Hand", false, -1},
                          {"Edit Hand Trace Point", true, -1},
                          {"-", true, -1},
