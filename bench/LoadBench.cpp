@@ -54,7 +54,6 @@ void BM_LoadChartImage_12000x5000(benchmark::State& state)
     SilentDialogs dialogs;
     {
         TForm1 form(&dialogs);
-        form.OpenPictureDialog1.FileName = path;
         for (auto _ : state) {
             state.PauseTiming();
             form.State.SourceImage = QImage();
@@ -62,7 +61,7 @@ void BM_LoadChartImage_12000x5000(benchmark::State& state)
             form.Image1->SetPictureSize(948, 328);
             if (fresh) ReleaseSpareRaster();
             state.ResumeTiming();
-            if (!form.LoadChartImage()) {
+            if (!form.LoadChartImage(path)) {
                 state.SkipWithError("load failed");
                 break;
             }

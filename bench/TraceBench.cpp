@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 #include "TruthCalibration.h"
 #include "platform/Widgets.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 #include "trace/FollowState.h"
 #include "trace/FollowLine.h"
 #include "trace/InkReference.h"

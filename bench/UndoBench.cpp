@@ -58,18 +58,16 @@ struct WeekScene {
         s.IntervalMinutes = 15;
         const double top = chart.ValueLines.front().Left.y(), bottom = chart.ValueLines.back().Left.y();
         s.GridPointCount = 12;
-        s.GridLeftX.clear();
-        s.GridLeftY.clear();
-        s.GridRightX.clear();
-        s.GridRightY.clear();
+        s.Rows.clear();
         for (int i = 0; i < 12; ++i) {
             const double y = bottom + (top - bottom) * i / 11.0;
             const double dy = (y - chart.YCenter) / chart.RadiusY;
             const double x = chart.XCenter - chart.RadiusX * std::sqrt(std::max(0.0, 1 - dy * dy));
-            s.GridLeftX.push_back(int(std::lround(x)));
-            s.GridLeftY.push_back(int(std::lround(y)));
-            s.GridRightX.push_back(int(std::lround(x + s.SpanPixels)));
-            s.GridRightY.push_back(int(std::lround(y)));
+            TCalibrationRow row;
+            row.Left = TPoint{int(std::lround(x)), int(std::lround(y))};
+            row.Right = TPoint{int(std::lround(x + s.SpanPixels)), int(std::lround(y))};
+            row.LeftPicked = row.RightPicked = true;
+            s.Rows.push_back(row);
         }
         s.SlantDX = float(s.SpanPixels);
         s.SlantDY = 0;

@@ -49,8 +49,8 @@ std::string BasicDataText(const TChartState& s, const BasicDataSetup& setup, con
     for (TColor c : {s.BackColor, s.GridColor, s.TraceColor}) ColorLine(out, c, lineEnd);
     out += FormatInt(s.GridPointCount, 0) + lineEnd;
     for (int k = 0; k < s.GridPointCount; ++k)
-        out += FormatFixed(s.GridValues[k], 10, 2) + FormatInt(s.GridLeftX[k], 6) + FormatInt(s.GridLeftY[k], 6) +
-               FormatInt(s.GridRightX[k], 6) + FormatInt(s.GridRightY[k], 6) + lineEnd;
+        out += FormatFixed(s.Rows[k].Value, 10, 2) + FormatInt(s.Rows[k].Left.X, 6) + FormatInt(s.Rows[k].Left.Y, 6) +
+               FormatInt(s.Rows[k].Right.X, 6) + FormatInt(s.Rows[k].Right.Y, 6) + lineEnd;
     return out;
 }
 
@@ -383,26 +383,21 @@ void ApplyBasicData(TChartState& s, const BasicDataContent& c)
     s.GridPointCount = int(n);
     // No rows still leaves the one blank entry an empty grid keeps.
     const size_t held = std::max<size_t>(n, 1);
-    s.GridValues.assign(held, 0.0f);
-    for (std::vector<int>* a : {&s.GridLeftX, &s.GridLeftY, &s.GridRightX, &s.GridRightY}) a->assign(held, 0);
-    s.LeftMarks.clear();
-    s.RightMarks.clear();
-    s.LeftMarks.resize(held);
-    s.RightMarks.resize(held);
+    s.Rows.assign(held, TCalibrationRow{});
     for (size_t k = 0; k < n; ++k) {
         const BasicDataRow& r = c.Rows[k];
-        s.GridValues[k] = r.Value;
-        s.GridLeftX[k] = r.LeftX;
-        s.GridLeftY[k] = r.LeftY;
-        s.GridRightX[k] = r.RightX;
-        s.GridRightY[k] = r.RightY;
-        TBitMapSaved& left = s.LeftMarks[k];
+        TCalibrationRow& row = s.Rows[k];
+        row.Value = r.Value;
+        row.Left = TPoint{r.LeftX, r.LeftY};
+        row.Right = TPoint{r.RightX, r.RightY};
+        row.LeftPicked = row.RightPicked = true;
+        TBitMapSaved& left = row.LeftMark;
         auto mark = std::make_shared<TBitmap>();
         mark->SetSize(32, 32);
         left.MarkPatch = mark;
         left.LeftLabelPatch = std::make_shared<const TBitmap>();
         left.RightLabelPatch = std::make_shared<const TBitmap>();
-        TBitMapSaved& right = s.RightMarks[k];
+        TBitMapSaved& right = row.RightMark;
         auto rightMark = std::make_shared<TBitmap>();
         rightMark->SetSize(32, 32);
         right.MarkPatch = rightMark;

@@ -2,7 +2,7 @@
 // The basic-data file beside a chart image: the chart's set-up, dates, colours and
 // calibration rows, from which the chart can be resumed. Operators keep these files for
 // years, so every line and width is fixed.
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <QString>
 

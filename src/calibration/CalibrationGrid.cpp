@@ -20,7 +20,7 @@ GridValueResult AcceptGridValue(TChartState& s, int row, const QString& text)
         AddGridRow(s);
         result = GridValueResult::Added;
     }
-    s.GridValues[size_t(row - 1)] = value;
+    s.Rows[size_t(row - 1)].Value = value;
     return result;
 }
 
@@ -36,8 +36,8 @@ QString GridValueText(float value)
 
 QString StoredGridValueText(const TChartState& s, int row)
 {
-    if (row < 1 || row > s.GridPointCount || size_t(row - 1) >= s.GridValues.size()) return {};
-    return GridValueText(s.GridValues[size_t(row - 1)]);
+    if (row < 1 || row > s.GridPointCount || size_t(row - 1) >= s.Rows.size()) return {};
+    return GridValueText(s.Rows[size_t(row - 1)].Value);
 }
 
 void AddGridRow(TChartState& s)
@@ -45,35 +45,34 @@ void AddGridRow(TChartState& s)
     const int n = ++s.GridPointCount;
     const size_t last = size_t(n - 1);
     // The first row takes over the blank entry kept while no row is in use.
-    for (std::vector<int>* a : {&s.GridLeftX, &s.GridLeftY, &s.GridRightX, &s.GridRightY}) {
-        a->resize(size_t(n));
-        (*a)[last] = 0;
-    }
-    s.GridValues.resize(size_t(n));
-    s.GridValues[last] = 0;
-    s.LeftMarks.resize(size_t(n));
-    s.RightMarks.resize(size_t(n));
-
-    TBitMapSaved& left = s.LeftMarks[last];
-    left = TBitMapSaved{};
+    s.Rows.resize(size_t(n));
+    TCalibrationRow& row = s.Rows[last];
+    row = TCalibrationRow{};
+    TBitMapSaved& left = row.LeftMark;
     auto leftMark = std::make_shared<TBitmap>();
     leftMark->SetSize(32, 32);
     left.MarkPatch = std::move(leftMark);
     left.LeftLabelPatch = std::make_shared<const TBitmap>(); // sized when the left point is picked
     left.RightLabelPatch = std::make_shared<const TBitmap>();
-    TBitMapSaved& right = s.RightMarks[last];
-    right = TBitMapSaved{};
+    TBitMapSaved& right = row.RightMark;
     auto rightMark = std::make_shared<TBitmap>();
     rightMark->SetSize(32, 32);
     right.MarkPatch = std::move(rightMark);
 }
 
-bool GridRowsComplete(const QStringList& statuses, int rowsInUse)
+bool GridRowsComplete(const TChartState& s)
 {
     int done = 0;
-    for (const QString& t : statuses)
-        if (t == QLatin1String("done!")) ++done;
-    return done == 2 * rowsInUse && done > 4;
+    for (int k = 0; k < s.GridPointCount && size_t(k) < s.Rows.size(); ++k)
+        done += int(s.Rows[size_t(k)].LeftPicked) + int(s.Rows[size_t(k)].RightPicked);
+    return done == 2 * s.GridPointCount && done > 4;
+}
+
+void ClearCalibrationRows(TChartState& s)
+{
+    // Dropping the rows releases their patch bitmaps.
+    s.Rows.assign(1, TCalibrationRow{});
+    s.GridPointCount = 0;
 }
 
 QString PromptDateTime(TDateTime t)

@@ -2,7 +2,7 @@
 // The rows of the calibration grid: accepting typed values, growing the per-row arrays,
 // the completeness test and the pick prompt.
 #include "platform/DateTime.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,13 +25,16 @@ QString GridValueText(float value);
 /// a row not in use.
 QString StoredGridValueText(const TChartState& s, int row);
 
-/// Brings the next row into use: GridPointCount grows by one and the seven per-row arrays
-/// are sized to it, the new entries blank with fresh patch bitmaps.
+/// Brings the next row into use: GridPointCount grows by one and the new row is blank, with
+/// fresh patch bitmaps.
 void AddGridRow(TChartState& s);
 
-/// Rows in use are complete when all their "Left" and "Right" statuses read "done!" and
-/// there are at least three of them. `statuses` holds both statuses of each row in use.
-bool GridRowsComplete(const QStringList& statuses, int rowsInUse);
+/// Rows in use are complete when both intersections of each are picked and there are at
+/// least three of them.
+bool GridRowsComplete(const TChartState& s);
+
+/// No row in use: the one blank row kept while none is.
+void ClearCalibrationRows(TChartState& s);
 
 /// "dd/mm/yyyy hh:mm:ss", or the date alone at midnight.
 QString PromptDateTime(TDateTime t);

@@ -1,5 +1,6 @@
 // The calibration grid: typed values, armed picks and recorded intersections.
 #include "calibration/CalibrationGrid.h"
+#include "platform/TextFormat.h"
 #include "shell/uVellum.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 namespace {
 
 const QString kDone = QStringLiteral("done!");
+const QString kLoadedDone = QStringLiteral("Done!");
 
 // Rows restored from elsewhere may arrive without their patch bitmaps.
 void EnsurePatches(TBitMapSaved& e, bool labels)
@@ -68,7 +70,7 @@ void TForm1::StringGrid1Click()
     const int c = StringGrid1->Col();
     const int r = StringGrid1->Row();
     s.SkipEditCheck = c > kValueCol;
-    if (c <= kValueCol || StringGrid1->Cells(kValueCol, r).isEmpty() || r > s.GridPointCount) return;
+    if (c <= kValueCol || r > s.GridPointCount) return;
 
     s.SelCol = c;
     s.SelRow = r;
@@ -104,13 +106,13 @@ void TForm1::RecordGridPoint(int x, int y)
 {
     TChartState& s = State;
     const int i = s.SelRow - 1;
-    if (i < 0 || i >= s.GridPointCount || size_t(i) >= s.LeftMarks.size() || size_t(i) >= s.RightMarks.size()) return;
+    if (i < 0 || i >= s.GridPointCount || size_t(i) >= s.Rows.size()) return;
+    TCalibrationRow& row = s.Rows[size_t(i)];
 
     if (s.PickLeft) {
-        s.GridLeftX[size_t(i)] = x;
-        s.GridLeftY[size_t(i)] = y;
-        StringGrid1->SetCells(s.SelCol, s.SelRow, kDone);
-        TBitMapSaved& e = s.LeftMarks[size_t(i)];
+        row.Left = TPoint{x, y};
+        row.LeftPicked = true;
+        TBitMapSaved& e = row.LeftMark;
         EnsurePatches(e, true);
         if (e.Saved) {
             RestoreMarkPatch(Image1->GetCanvas(), e);
@@ -122,10 +124,9 @@ void TForm1::RecordGridPoint(int x, int y)
         e.Saved = true;
         SaveLabelPatches(Image1->GetCanvas(), e, StringGrid1->Cells(kValueCol, s.SelRow), Image1->Picture().Width());
     } else if (s.PickRight) {
-        s.GridRightX[size_t(i)] = x;
-        s.GridRightY[size_t(i)] = y;
-        StringGrid1->SetCells(s.SelCol, s.SelRow, kDone);
-        TBitMapSaved& e = s.RightMarks[size_t(i)];
+        row.Right = TPoint{x, y};
+        row.RightPicked = true;
+        TBitMapSaved& e = row.RightMark;
         EnsurePatches(e, false);
         if (e.Saved) RestoreMarkPatch(Image1->GetCanvas(), e);
         SaveMarkPatch(Image1->GetCanvas(), e, x, y);
@@ -133,11 +134,9 @@ void TForm1::RecordGridPoint(int x, int y)
         e.Y = y;
         e.Saved = true;
     }
+    if (s.PickLeft || s.PickRight) ShowGridRowStatus(s.SelRow);
 
-    QStringList statuses;
-    for (int r = 1; r <= s.GridPointCount; ++r)
-        statuses << StringGrid1->Cells(kLeftCol, r) << StringGrid1->Cells(kRightCol, r);
-    if (GridRowsComplete(statuses, s.GridPointCount)) {
+    if (GridRowsComplete(s)) {
         s.GridComplete = true;
         DoneGridBtn->setEnabled(true);
         ShowControlPointsMI->setEnabled(true);
@@ -145,4 +144,28 @@ void TForm1::RecordGridPoint(int x, int y)
 
     s.GridCellSelected = false;
     Image1->unsetCursor();
+}
+
+void TForm1::ShowGridRowStatus(int r, GridCaptions captions)
+{
+    const TChartState& s = State;
+    const bool used = r >= 1 && r <= s.GridPointCount && size_t(r - 1) < s.Rows.size();
+    const TCalibrationRow* row = used ? &s.Rows[size_t(r - 1)] : nullptr;
+    const QString& done = captions == GridCaptions::Loaded ? kLoadedDone : kDone;
+    StringGrid1->SetCells(kLeftCol, r, row && row->LeftPicked ? done : QStringLiteral("?"));
+    StringGrid1->SetCells(kRightCol, r, row && row->RightPicked ? done : QStringLiteral("?"));
+}
+
+void TForm1::ShowCalibrationRows(GridCaptions captions)
+{
+    const TChartState& s = State;
+    for (int r = 1; r < StringGrid1->RowCount(); ++r) {
+        const bool used = r <= s.GridPointCount && size_t(r - 1) < s.Rows.size();
+        // A loaded chart shows its values to one decimal, as they were written.
+        const QString value = !used || captions == GridCaptions::Typed
+                                  ? StoredGridValueText(s, r)
+                                  : WindowFormat("%6.1f", double(s.Rows[size_t(r - 1)].Value));
+        StringGrid1->SetCells(kValueCol, r, value);
+        ShowGridRowStatus(r, captions);
+    }
 }

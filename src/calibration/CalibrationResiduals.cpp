@@ -82,8 +82,7 @@ double Rms(double sumSquares, std::size_t n)
 
 std::size_t RowsHeld(const TChartState& s)
 {
-    return std::min({std::size_t(std::max(0, s.GridPointCount)), s.GridLeftX.size(), s.GridLeftY.size(),
-                     s.GridRightX.size(), s.GridRightY.size(), s.GridValues.size()});
+    return std::min({std::size_t(std::max(0, s.GridPointCount)), s.Rows.size()});
 }
 
 } // namespace
@@ -97,9 +96,9 @@ CalibrationResiduals ComputeCalibrationResiduals(const TChartState& s, int chart
     double worst = -1;
     for (std::size_t k = 0; k < n; ++k) {
         ResidualRow row;
-        row.Value = s.GridValues[k];
-        row.Left = ResidualOf(s, chartType, s.GridLeftX[k], s.GridLeftY[k], row.Value, 0.0);
-        row.Right = ResidualOf(s, chartType, s.GridRightX[k], s.GridRightY[k], row.Value, s.SpanMinutes);
+        row.Value = s.Rows[k].Value;
+        row.Left = ResidualOf(s, chartType, s.Rows[k].Left.X, s.Rows[k].Left.Y, row.Value, 0.0);
+        row.Right = ResidualOf(s, chartType, s.Rows[k].Right.X, s.Rows[k].Right.Y, row.Value, s.SpanMinutes);
         const double column[6] = {row.Left.ValueError,  row.Right.ValueError, row.Left.TimePixels,
                                   row.Left.TimeMinutes, row.Right.TimePixels, row.Right.TimeMinutes};
         for (int c = 0; c < 6; ++c) sums[c] += column[c] * column[c];
@@ -119,8 +118,8 @@ bool ResidualsMatchRows(const CalibrationResiduals& r, const TChartState& s)
     if (RowsHeld(s) != r.Rows.size() || std::size_t(s.GridPointCount) != r.Rows.size()) return false;
     for (std::size_t k = 0; k < r.Rows.size(); ++k) {
         const ResidualRow& row = r.Rows[k];
-        if (row.Value != s.GridValues[k] || row.Left.Pick.X != s.GridLeftX[k] || row.Left.Pick.Y != s.GridLeftY[k] ||
-            row.Right.Pick.X != s.GridRightX[k] || row.Right.Pick.Y != s.GridRightY[k])
+        if (row.Value != s.Rows[k].Value || row.Left.Pick.X != s.Rows[k].Left.X || row.Left.Pick.Y != s.Rows[k].Left.Y ||
+            row.Right.Pick.X != s.Rows[k].Right.X || row.Right.Pick.Y != s.Rows[k].Right.Y)
             return false;
     }
     return true;

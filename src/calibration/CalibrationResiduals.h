@@ -3,7 +3,7 @@
 // value model reads at the pick against the typed value, and the pick's distance from the time
 // line of its date. One mis-picked intersection shifts a whole week of values; this is where the
 // operator finds it.
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include "calibration/MinutesBetween.h"
 #include "calibration/PlaneFit.h"
 #include "calibration/Spline.h"
+#include "calibration/TimeArc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +15,13 @@ constexpr int kMaxRows = 12;
 
 bool RowsHeld(const TChartState& s, int n)
 {
-    const auto held = [n](const auto& v) { return v.size() >= static_cast<std::size_t>(n); };
-    return held(s.GridLeftX) && held(s.GridLeftY) && held(s.GridRightX) && held(s.GridRightY) && held(s.GridValues);
+    return s.Rows.size() >= static_cast<std::size_t>(n);
 }
 
 long long RunSum(const TChartState& s)
 {
     long long sum = 0;
-    for (int k = 0; k < s.GridPointCount; ++k) sum += static_cast<long long>(s.GridRightX[k]) - s.GridLeftX[k];
+    for (int k = 0; k < s.GridPointCount; ++k) sum += static_cast<long long>(s.Rows[k].Right.X) - s.Rows[k].Left.X;
     return sum;
 }
 
@@ -58,16 +58,21 @@ float Distance(float ax, float ay, float bx, float by)
 
 } // namespace
 
-std::optional<QString> CheckSolvable(const TChartState& s, int chartType, const std::vector<bool>& doneCells)
+std::optional<QString> CheckSolvable(const TChartState& s, int chartType)
 {
     const int n = s.GridPointCount;
-    if (n < 3 || !RowsHeld(s, n) || static_cast<int>(doneCells.size()) < n)
+    if (n < 3 || !RowsHeld(s, n))
         return QStringLiteral("At least three complete calibration rows are needed:\na value and both intersections "
                               "picked in each row.");
     if (n > kMaxRows)
         return QStringLiteral("At most %1 calibration rows can be solved; there are %2.").arg(kMaxRows).arg(n);
+    // A side whose pick is armed is being picked again: not complete until it is.
+    const auto armed = [&](int k, bool leftSide) {
+        return s.GridCellSelected && s.SelRow == k + 1 && (leftSide ? s.PickLeft : s.PickRight);
+    };
     for (int k = 0; k < n; ++k)
-        if (!doneCells[static_cast<std::size_t>(k)])
+        if (!s.Rows[static_cast<std::size_t>(k)].LeftPicked || !s.Rows[static_cast<std::size_t>(k)].RightPicked ||
+            armed(k, true) || armed(k, false))
             return QStringLiteral("Calibration row %1 is not complete.\nPlease pick its left and right intersections "
                                   "first.")
                 .arg(k + 1);
@@ -80,7 +85,7 @@ std::optional<QString> CheckSolvable(const TChartState& s, int chartType, const 
     if (chartType == ctHygrogram) {
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
-                if (s.GridLeftY[a] == s.GridLeftY[b])
+                if (s.Rows[a].Left.Y == s.Rows[b].Left.Y)
                     return QStringLiteral("Calibration rows %1 and %2 have their left intersections at the same "
                                           "height.\nA hygrogram needs every row on a value line of its own.")
                         .arg(a + 1)
@@ -94,9 +99,9 @@ void ComputeSlant(TChartState& s)
     const int n = s.GridPointCount;
     float run = 0, rise = 0, left = 0;
     for (int k = 0; k < n; ++k) {
-        run += static_cast<float>(s.GridRightX[k] - s.GridLeftX[k]);
-        rise += static_cast<float>(s.GridRightY[k] - s.GridLeftY[k]);
-        left += static_cast<float>(s.GridLeftX[k]);
+        run += static_cast<float>(s.Rows[k].Right.X - s.Rows[k].Left.X);
+        rise += static_cast<float>(s.Rows[k].Right.Y - s.Rows[k].Left.Y);
+        left += static_cast<float>(s.Rows[k].Left.X);
     }
     const float count = static_cast<float>(n);
     s.SlantDX = run / count;
@@ -109,12 +114,12 @@ void SetupValueSpline(TChartState& s)
     const int n = s.GridPointCount;
     std::vector<int> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return s.GridLeftY[a] < s.GridLeftY[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return s.Rows[a].Left.Y < s.Rows[b].Left.Y; });
     s.SplineX.resize(static_cast<std::size_t>(n));
     s.SplineY.resize(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
-        s.SplineX[static_cast<std::size_t>(k)] = s.GridLeftY[order[static_cast<std::size_t>(k)]];
-        s.SplineY[static_cast<std::size_t>(k)] = s.GridValues[order[static_cast<std::size_t>(k)]];
+        s.SplineX[static_cast<std::size_t>(k)] = s.Rows[order[static_cast<std::size_t>(k)]].Left.Y;
+        s.SplineY[static_cast<std::size_t>(k)] = s.Rows[order[static_cast<std::size_t>(k)]].Value;
     }
     s.SplineCount = n - 1;
     NaturalSplineSetup(s.SplineCount, s.SplineX, s.SplineY, s.SplineD2);
@@ -153,7 +158,7 @@ double SpanMinutesOf(const TChartState& s) { return static_cast<double>(WholeMin
 double SpanPixelsOf(const TChartState& s)
 {
     double sum = 0;
-    for (int k = 0; k < s.GridPointCount; ++k) sum += s.GridRightX[k] - s.GridLeftX[k];
+    for (int k = 0; k < s.GridPointCount; ++k) sum += s.Rows[k].Right.X - s.Rows[k].Left.X;
     return sum / s.GridPointCount;
 }
 
@@ -176,9 +181,9 @@ void FitPlanes(TChartState& s)
     for (int j = 0; j < s.RegObsCount; ++j) {
         const bool left = j < n;
         const int k = left ? j : j - n;
-        x.push_back(left ? s.GridLeftX[k] : s.GridRightX[k]);
-        y.push_back(left ? s.GridLeftY[k] : s.GridRightY[k]);
-        value.push_back(s.GridValues[k]);
+        x.push_back(left ? s.Rows[k].Left.X : s.Rows[k].Right.X);
+        y.push_back(left ? s.Rows[k].Left.Y : s.Rows[k].Right.Y);
+        value.push_back(s.Rows[k].Value);
         // Minutes, not a day count: a single-precision day near 43,500 resolves only ~7.5 minutes.
         minutes.push_back(left ? 0.0 : s.SpanMinutes);
     }
@@ -190,4 +195,71 @@ void FitPlanes(TChartState& s)
     s.TimeC0 = static_cast<float>(t.b0);
     s.TimeCX = static_cast<float>(t.b1);
     s.TimeCY = static_cast<float>(t.b2);
+}
+
+namespace {
+
+// Every check of the solve; the fitted arc goes to `p`, nothing else changes.
+SolveOutcome CheckAndFitArc(const TChartState& s, int chartType, QString& refusal, ArcParams& p)
+{
+    if (chartType < 0) {
+        refusal = kNoChartTypeMessage;
+        return SolveOutcome::NoChartType;
+    }
+    if (const auto why = CheckSolvable(s, chartType)) {
+        refusal = *why;
+        return SolveOutcome::NotSolvable;
+    }
+    if (chartType == ctPluviogram) return SolveOutcome::Solved;
+    const int n = s.GridPointCount;
+    const std::vector<TCalibrationRow>& r = s.Rows;
+    const CircleStart start = CircleFrom3Points(r[0].Left, r[static_cast<std::size_t>(n / 2)].Left,
+                                                r[static_cast<std::size_t>(n - 1)].Left);
+    if (start.RadiusY < 0) {
+        refusal = kStraightLineMessage;
+        return SolveOutcome::StraightLine;
+    }
+    p[1] = start.YCenter;
+    p[2] = start.XCenter;
+    p[3] = start.RadiusY;
+    p[4] = start.RadiusY;
+    const ArcLists arc = PackArcPoints(s.Rows, n);
+    if (FitTimeArc(4, n, p, arc.Y, arc.X)) {
+        refusal = kEllipseFitMessage;
+        return SolveOutcome::EllipseNoFit;
+    }
+    return SolveOutcome::Solved;
+}
+
+} // namespace
+
+SolveOutcome CheckCalibration(const TChartState& s, int chartType, QString& refusal)
+{
+    ArcParams p{};
+    return CheckAndFitArc(s, chartType, refusal, p);
+}
+
+SolveOutcome SolveCalibration(TChartState& s, int chartType, QString& refusal)
+{
+    // The arc is fitted into locals; the globals take it only once nothing can refuse.
+    ArcParams p{};
+    const SolveOutcome checked = CheckAndFitArc(s, chartType, refusal, p);
+    if (checked != SolveOutcome::Solved) return checked;
+    const int n = s.GridPointCount;
+
+    ComputeSlant(s);
+    s.SplineCount = n - 1;
+    // A spline left from an earlier solve as a hygrogram must not read this chart's values.
+    s.SplineReady = false;
+    if (chartType == ctHygrogram) SetupValueSpline(s);
+    if (chartType != ctPluviogram) {
+        YCenter = p[1];
+        XCenter = p[2];
+        RadiusY = p[3];
+        RadiusX = p[4];
+    }
+    ComputeTimeScale(s);
+    FitPlanes(s);
+    refusal.clear();
+    return SolveOutcome::Solved;
 }

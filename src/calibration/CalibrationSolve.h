@@ -2,7 +2,7 @@
 // The calibration solve: from the picked rows and the chart's dates to the value model
 // (plane or hygrogram spline), the slant of the value lines, the left time arc and the
 // time scale. Free functions over the chart state; the "Done" handler strings them together.
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <QString>
 
@@ -19,9 +19,10 @@ inline const QString kVerifyCirclesMessage =
                    "acceptable, click 'Scan'");
 
 /// Why the rows and dates cannot be solved, as the operator should read it; nothing when they
-/// can. `doneCells[r - 1]` tells whether both status cells of grid row r read "done!".
-/// Checked before anything is changed, so a refusal leaves every model as it was.
-std::optional<QString> CheckSolvable(const TChartState& s, int chartType, const std::vector<bool>& doneCells);
+/// can: every row in use needs both its intersections picked, neither armed for picking
+/// again. Checked before anything is
+/// changed, so a refusal leaves every model as it was.
+std::optional<QString> CheckSolvable(const TChartState& s, int chartType);
 
 /// SlantDX, SlantDY, SlantX0: the mean run, the mean rise and the mean left x of the rows.
 void ComputeSlant(TChartState& s);
@@ -49,3 +50,21 @@ double SpanPixelsOf(const TChartState& s);
 /// The value plane and the time plane by least squares over the 2N picked points. The time
 /// plane gives minutes after LeftTime: 0 on the left time line, SpanMinutes on the right.
 void FitPlanes(TChartState& s);
+
+/// What a calibration solve came to.
+enum class SolveOutcome {
+    Solved,
+    NoChartType,   ///< no chart type chosen
+    NotSolvable,   ///< the rows or dates cannot be solved (CheckSolvable)
+    StraightLine,  ///< the rows' left points lie on a straight line
+    EllipseNoFit,  ///< the left time arc could not be fitted
+};
+
+/// Every check of the whole solve, the arc fit included, on a state left as it is: Solved
+/// when SolveCalibration would solve it.
+SolveOutcome CheckCalibration(const TChartState& s, int chartType, QString& refusal);
+
+/// The whole solve: every check first, then the slant, the value model (plane or hygrogram
+/// spline), the left time arc (the arc globals), the time scale and the planes. Refused, it
+/// changes nothing, neither the state nor the arc globals; `refusal` gets the message.
+SolveOutcome SolveCalibration(TChartState& s, int chartType, QString& refusal);

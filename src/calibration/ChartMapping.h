@@ -6,7 +6,7 @@
 // precision: the whole-pixel functions compute in it, in the order of terms the files were
 // always written with.
 #include "platform/DateTime.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <optional>
 

@@ -32,6 +32,16 @@ ArcLists PackArcPoints(const std::vector<int>& GridLeftX, const std::vector<int>
     return lists;
 }
 
+ArcLists PackArcPoints(const std::vector<TCalibrationRow>& rows, int N)
+{
+    std::vector<int> lx, ly, rx, ry;
+    for (const TCalibrationRow& r : rows) {
+        lx.push_back(r.Left.X), ly.push_back(r.Left.Y);
+        rx.push_back(r.Right.X), ry.push_back(r.Right.Y);
+    }
+    return PackArcPoints(lx, ly, rx, ry, N);
+}
+
 bool FitTimeArc(int m, int N, ArcParams& p, const ArcList& Y, const ArcList& X)
 {
     // A zero RadiusY would divide by zero in the model, and no point list means no height:

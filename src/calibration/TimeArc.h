@@ -3,6 +3,8 @@
 // least-squares fit (damped Gauss-Newton with numerical derivatives).
 //
 // The point lists and the parameter vector are 1-based: element 0 is never read.
+#include "state/ChartState.h"
+
 #include <array>
 #include <vector>
 
@@ -36,9 +38,13 @@ ArcLists PackArcPoints(const std::vector<int>& GridLeftX, const std::vector<int>
                        const std::vector<int>& GridRightX, const std::vector<int>& GridRightY,
                        int N);
 
+ArcLists PackArcPoints(const std::vector<TCalibrationRow>& rows, int N);
+
 /// Fits p[1..m] to the left points (list entries 1..N), starting p[1] from the mean height
 /// of the list. Returns true when the fit failed; p then holds the last accepted vector.
 bool FitTimeArc(int m, int N, ArcParams& p, const ArcList& Y, const ArcList& X);
+
+ArcLists PackArcPoints(const std::vector<TCalibrationRow>& rows, int N);
 
 /// Fits p[1..m] so that ArcX(T[i], p) matches Z[i], i = 1..N.
 /// Returns true when the fit failed; p then holds the last accepted vector.

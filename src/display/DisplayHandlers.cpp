@@ -43,10 +43,12 @@ OverlayControls TForm1::OverlayReadings() const
 void TForm1::Redisplay()
 {
     rubberBands_.Forget(); // the copy of the bare image takes them off
-    if (RedisplayOverlays(Image1->GetCanvas(), State.BareImage.Image(), State, OverlayReadings()) ==
-        RedisplayOutcome::LineColorUnknown)
+    const OverlayControls c = OverlayReadings();
+    if (RedisplayOverlays(Image1->GetCanvas(), State.BareImage.Image(), State, c) == RedisplayOutcome::LineColorUnknown)
         Dialogs().MessageDlg(QStringLiteral("Error: Please choose a color different from '?' when redisplaying"),
                              TMsgDlgType::mtError, mbOK);
+    else if (ControlPointsEndPick(State, c))
+        State.PickLeft = State.PickRight = false;
 }
 
 void TForm1::ShowRubberBands(const std::vector<TPoint>& anchors, int x, int y)

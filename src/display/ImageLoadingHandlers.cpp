@@ -1,4 +1,5 @@
 // Loading a scanned chart and clearing the calibration grid.
+#include "calibration/CalibrationGrid.h"
 #include "display/ImageDecode.h"
 #include "display/RebuildableRasters.h"
 #include "shell/uVellum.h"
@@ -15,7 +16,7 @@ void TForm1::LoadImgBtnClick()
     if (EndTraceFirst([this] { LoadImgBtnClick(); })) return;
     const TUndoStep chart = NewChart();
     if (!OpenPictureDialog1.Execute()) return;
-    if (!LoadChartImage()) return;
+    if (!LoadChartImage(OpenPictureDialog1.FileName)) return;
     State.RotationAngle = 0;
     if (State.GridPointCount > 0) ClearCalibration();
     State.GridPointCount = 0;
@@ -27,12 +28,11 @@ void TForm1::LoadImgBtnClick()
     ShowDatesDoneNeeds();
 }
 
-bool TForm1::LoadChartImage()
+bool TForm1::LoadChartImage(const QString& path)
 {
     TChartState& s = State;
     // Decoded into locals first: a file that cannot be read or is refused leaves the chart on
     // screen, its name and the basic-data file named after it exactly as they were.
-    const QString path = OpenPictureDialog1.FileName;
     QImage decoded;
     QString error = CheckBeforeDecoding(path);
     bool decodedOk = false;
@@ -45,6 +45,7 @@ bool TForm1::LoadChartImage()
         if (!decodedOk) released.Restore(s.SourceImage, s.BareImage.Image(), Image1->Picture().Image(), bareOrigin_);
     }
     if (!decodedOk) {
+        // The next picture dialog starts at the chart on screen again.
         OpenPictureDialog1.FileName = s.ImageFileName;
         Dialogs().MessageDlg(error, TMsgDlgType::mtError, mbOK);
         return false;
@@ -80,14 +81,8 @@ void TForm1::EndArmedPicks()
     TChartState& s = State;
     const bool gridPick = s.PickLeft || s.PickRight || s.GridCellSelected;
     const bool colourPick = s.ColorPickTarget >= 0;
-    if (gridPick && s.SelRow >= 1 && s.SelRow <= s.GridPointCount && (s.SelCol == kLeftCol || s.SelCol == kRightCol) &&
-        StringGrid1->Cells(s.SelCol, s.SelRow) == QLatin1String("Select...")) {
-        // The side keeps what it had before the pick was armed.
-        const std::vector<TBitMapSaved>& marks = s.SelCol == kLeftCol ? s.LeftMarks : s.RightMarks;
-        const size_t i = size_t(s.SelRow - 1);
-        const bool recorded = i < marks.size() && marks[i].Saved;
-        StringGrid1->SetCells(s.SelCol, s.SelRow, recorded ? QStringLiteral("done!") : QStringLiteral("?"));
-    }
+    // The armed side shows again what the row holds.
+    if (gridPick && s.SelRow >= 1 && s.SelRow <= s.GridPointCount) ShowGridRowStatus(s.SelRow);
     s.PickLeft = s.PickRight = s.GridCellSelected = false;
     s.ColorPickTarget = -1;
     // The blinking may have left the target swatch hidden.
@@ -102,23 +97,8 @@ void TForm1::EndArmedPicks()
 
 void TForm1::ClearCalibration()
 {
-    TChartState& s = State;
-    for (int r = 1; r <= 12; ++r) {
-        StringGrid1->SetCells(kValueCol, r, QString());
-        StringGrid1->SetCells(kLeftCol, r, QStringLiteral("?"));
-        StringGrid1->SetCells(kRightCol, r, QStringLiteral("?"));
-    }
-    s.GridValues.assign(1, 0.0f);
-    s.GridLeftX.assign(1, 0);
-    s.GridLeftY.assign(1, 0);
-    s.GridRightX.assign(1, 0);
-    s.GridRightY.assign(1, 0);
-    // Dropping the entries releases their patch bitmaps.
-    s.LeftMarks.clear();
-    s.RightMarks.clear();
-    s.LeftMarks.resize(1);
-    s.RightMarks.resize(1);
-    s.GridPointCount = 0;
+    ClearCalibrationRows(State);
+    ShowCalibrationRows();
 }
 
 void TForm1::ClearGridBtnClick()

@@ -2,7 +2,7 @@
 // What the magnifier shows: the few raster pixels around the pointer, read without touching
 // the rest of the raster, and where it stands in the image area. No widgets here.
 #include "platform/Types.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <QImage>
 #include <QPoint>

@@ -70,8 +70,8 @@ RowSpan OuterRows(const TChartState& s, int n)
 {
     RowSpan r;
     for (size_t i = 1; i < size_t(n); ++i) {
-        if (s.GridLeftY[i] > s.GridLeftY[r.Lowest]) r.Lowest = i;
-        if (s.GridLeftY[i] <= s.GridLeftY[r.Highest]) r.Highest = i;
+        if (s.Rows[i].Left.Y > s.Rows[r.Lowest].Left.Y) r.Lowest = i;
+        if (s.Rows[i].Left.Y <= s.Rows[r.Highest].Left.Y) r.Highest = i;
     }
     return r;
 }
@@ -83,7 +83,7 @@ void DrawPluvioTimeLine(Canvas& display, const TChartState& s, double m, RowSpan
     const size_t rows[2] = {span.Lowest, span.Highest};
     const double lift = TimeLineLift(s, m);
     for (int i = 0; i < 2; ++i) {
-        const double ya = s.GridLeftY[rows[i]] - lift;
+        const double ya = s.Rows[rows[i]].Left.Y - lift;
         const std::optional<double> xa = ColumnOfTime(s, m, ya);
         if (!xa || !RoundPixel(*xa, xs[i]) || !RoundPixel(ya, ys[i])) return;
     }
@@ -111,13 +111,13 @@ void CopyBareImage(Canvas& display, const QImage& bare)
     ReportAllDirty(display);
 }
 
-RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, TChartState& s, const OverlayControls& c)
+RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, const TChartState& s, const OverlayControls& c)
 {
     CopyBareImage(display, bare);
     return DrawOverlays(display, s, c);
 }
 
-RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, TChartState& s, const OverlayControls& c,
+RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, const TChartState& s, const OverlayControls& c,
                                      const QRect& area)
 {
     QImage* img = display.Image();
@@ -137,7 +137,7 @@ RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, TChart
     return outcome;
 }
 
-RedisplayOutcome DrawOverlays(Canvas& display, TChartState& s, const OverlayControls& c)
+RedisplayOutcome DrawOverlays(Canvas& display, const TChartState& s, const OverlayControls& c)
 {
     if (s.HandCount > 0 && c.ShowHandTrace) {
         if (!c.LineColorKnown) return RedisplayOutcome::LineColorUnknown;
@@ -163,18 +163,24 @@ void DrawHandTrace(Canvas& display, const TChartState& s, const OverlayControls&
     display.Pen.Width = 1;
 }
 
-void DrawControlPoints(Canvas& display, TChartState& s, const OverlayControls& c)
+void DrawControlPoints(Canvas& display, const TChartState& s, const OverlayControls& c)
 {
     display.Pen.Color = c.MarkColor;
     display.Pen.Mode = TPenMode::pmCopy;
-    const size_t rows = std::min({s.GridLeftX.size(), s.GridLeftY.size(), s.GridRightX.size(), s.GridRightY.size()});
+    const size_t rows = s.Rows.size();
     for (int i = 0; i < s.GridPointCount && size_t(i) < rows; ++i) {
-        DrawCrossMarker(display, s, c, s.GridLeftX[size_t(i)], s.GridLeftY[size_t(i)]);
-        DrawCrossMarker(display, s, c, s.GridRightX[size_t(i)], s.GridRightY[size_t(i)]);
+        // Only the first marker drawn carries the labels of a pending pick.
+        DrawCrossMarker(display, c, s.Rows[size_t(i)].Left.X, s.Rows[size_t(i)].Left.Y, i == 0 && s.PickLeft);
+        DrawCrossMarker(display, c, s.Rows[size_t(i)].Right.X, s.Rows[size_t(i)].Right.Y, false);
     }
 }
 
-void DrawCrossMarker(Canvas& display, TChartState& s, const OverlayControls& c, int x, int y)
+bool ControlPointsEndPick(const TChartState& s, const OverlayControls& c)
+{
+    return c.ShowControlPoints && s.GridPointCount > 0 && !s.Rows.empty();
+}
+
+void DrawCrossMarker(Canvas& display, const OverlayControls& c, int x, int y, bool labels)
 {
     display.Pen.Color = c.MarkColor;
     display.Pen.Width = 3;
@@ -183,12 +189,10 @@ void DrawCrossMarker(Canvas& display, TChartState& s, const OverlayControls& c, 
     display.LineTo(x, y + 10);
     display.MoveTo(x - 10, y);
     display.LineTo(x + 10, y);
-    if (s.PickLeft) {
+    if (labels) {
         display.TextOut(std::max(0, x - 40), y, c.PickLabel);
         display.TextOut(c.ViewWidth - 40, y, c.PickLabel);
     }
-    s.PickLeft = false;
-    s.PickRight = false;
 }
 
 void DrawDataOverlay(Canvas& display, const TChartState& s, const OverlayControls& c)
@@ -210,8 +214,7 @@ void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControl
     display.Pen.Color = c.MarkColor;
     display.Pen.Width = c.GridLineWidth;
     display.Pen.Mode = TPenMode::pmCopy;
-    const int n = std::min<int>(s.GridPointCount, int(std::min({s.GridLeftX.size(), s.GridLeftY.size(),
-                                                                  s.GridRightX.size(), s.GridRightY.size()})));
+    const int n = std::min<int>(s.GridPointCount, int(s.Rows.size()));
     if (n <= 0) return;
 
     const float k = s.SlantDY / s.SlantDX;
@@ -243,14 +246,14 @@ void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControl
             continue;
         // Later lines lie further right: once one starts past the raster, none can show.
         if (x1 - c.GridLineWidth > display.Width() && display.Width() > 0) break;
-        arcs.push_back({x1, y1, x2, y2, s.GridLeftX[top] + dx, s.GridLeftY[top] - dy, s.GridLeftX[bottom] + dx,
-                        s.GridLeftY[bottom] - dy});
+        arcs.push_back({x1, y1, x2, y2, s.Rows[top].Left.X + dx, s.Rows[top].Left.Y - dy, s.Rows[bottom].Left.X + dx,
+                        s.Rows[bottom].Left.Y - dy});
     }
     display.Arcs(arcs); // all time lines in one pass over the raster
 
     for (int i = 0; i < n; ++i) {
-        display.MoveTo(s.GridLeftX[size_t(i)], s.GridLeftY[size_t(i)]);
-        display.LineTo(s.GridRightX[size_t(i)], s.GridRightY[size_t(i)]);
+        display.MoveTo(s.Rows[size_t(i)].Left.X, s.Rows[size_t(i)].Left.Y);
+        display.LineTo(s.Rows[size_t(i)].Right.X, s.Rows[size_t(i)].Right.Y);
     }
 }
 

@@ -2,7 +2,7 @@
 // Drawing the chart's overlays into the display raster. Every figure sets the pen and brush
 // it needs and leaves them behind for the next one, so the order of calls matters.
 #include "platform/Canvas.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <QString>
 
@@ -40,18 +40,23 @@ void CopyBareImage(Canvas& display, const QImage& bare);
 
 /// Copies `bare` back and draws the switched-on overlays in their covering order. Stops
 /// after the copy when a hand trace is to be shown but its colour is not known.
-RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, TChartState& s, const OverlayControls& c);
+RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, const TChartState& s, const OverlayControls& c);
 
 /// The switched-on overlays over whatever `display` holds, in their covering order.
-RedisplayOutcome DrawOverlays(Canvas& display, TChartState& s, const OverlayControls& c);
+RedisplayOutcome DrawOverlays(Canvas& display, const TChartState& s, const OverlayControls& c);
 /// What RedisplayOverlays gives inside `area`, pixel for pixel, drawing only there: the bare
 /// pixels copied back and every overlay clipped to it.
-RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, TChartState& s, const OverlayControls& c,
+RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, const TChartState& s, const OverlayControls& c,
                                      const QRect& area);
 void DrawHandTrace(Canvas& display, const TChartState& s, const OverlayControls& c, int width);
-void DrawControlPoints(Canvas& display, TChartState& s, const OverlayControls& c);
-/// Also ends any pending grid pick: a drawn marker means the pick was recorded.
-void DrawCrossMarker(Canvas& display, TChartState& s, const OverlayControls& c, int x, int y);
+/// A cross at both picks of every row in use; the first carries the pick labels while a left
+/// pick is pending. Whoever draws them ends the pending pick (ControlPointsEndPick).
+void DrawControlPoints(Canvas& display, const TChartState& s, const OverlayControls& c);
+/// True when drawing the control points marks a pending grid pick as recorded.
+bool ControlPointsEndPick(const TChartState& s, const OverlayControls& c);
+/// A cross marker at (x, y), with the pick label on the left and at the right edge when
+/// `labels`. A drawn marker means the pick was recorded: the caller ends it.
+void DrawCrossMarker(Canvas& display, const OverlayControls& c, int x, int y, bool labels);
 void DrawDataOverlay(Canvas& display, const TChartState& s, const OverlayControls& c);
 /// Value lines at every row; time lines from LeftTime every TimeLineStride steps of
 /// IntervalMinutes, so that none fall closer than 8 pixels apart.

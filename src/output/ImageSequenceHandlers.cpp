@@ -35,15 +35,14 @@ void TForm1::NextImageMIClick()
     if (EndTraceFirst([this] { NextImageMIClick(); })) return;
     const TUndoStep chart = NewChart();
     TChartState& s = State;
-    if (OpenPictureDialog1.Execute()) LoadChartImage();
+    if (OpenPictureDialog1.Execute()) LoadChartImage(OpenPictureDialog1.FileName);
 
     // The values stay; the intersections are picked again on the new chart.
-    for (int r = 1; r <= s.GridPointCount; ++r) {
-        StringGrid1->SetCells(kLeftCol, r, QStringLiteral("?"));
-        StringGrid1->SetCells(kRightCol, r, QStringLiteral("?"));
-        const size_t i = size_t(r - 1);
-        if (i < s.LeftMarks.size()) s.LeftMarks[i].Saved = false;
-        if (i < s.RightMarks.size()) s.RightMarks[i].Saved = false;
+    for (int r = 1; r <= s.GridPointCount && size_t(r - 1) < s.Rows.size(); ++r) {
+        TCalibrationRow& row = s.Rows[size_t(r - 1)];
+        row.LeftPicked = row.RightPicked = false;
+        row.LeftMark.Saved = row.RightMark.Saved = false;
+        ShowGridRowStatus(r);
     }
 
     if (Dialogs().MessageDlg(QStringLiteral("Guess Dates to next image dates?"), TMsgDlgType::mtConfirmation,

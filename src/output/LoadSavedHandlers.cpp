@@ -1,12 +1,11 @@
 // Resuming a chart from its basic-data file.
 #include "calibration/BasicDataFile.h"
-#include "output/DataFile.h"
+#include "output/ResumeChart.h"
 #include "platform/TextFormat.h"
 #include "shell/uVellum.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QFrame>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -30,35 +29,16 @@ void TForm1::LoadSavedBtnClick()
         Image1->unsetCursor();
         if (applied) s.GridComplete = true;
     });
-    const auto refuse = [this](const QString& text) { Dialogs().MessageDlg(text, TMsgDlgType::mtError, mbOK); };
-
     // Everything is read and checked before anything changes.
-    const QString fileName = OpenDialog1.FileName;
-    std::string text;
-    QString error;
-    if (!ReadWholeFile(fileName, kMaxBasicDataBytes, text, error)) {
-        refuse(QStringLiteral("Cannot read the basic-data file %1:\n%2").arg(fileName, error));
-        return;
-    }
     BasicDataContent content;
-    if (!ParseBasicData(text, content, error)) {
-        refuse(QStringLiteral("Cannot load %1:\n%2.\nNothing was changed.").arg(fileName, error));
+    QString message;
+    if (ResumeChart(s, OpenDialog1.FileName, content, message) != ResumeOutcome::Ready) {
+        Dialogs().MessageDlg(message, TMsgDlgType::mtError, mbOK);
         return;
     }
-    // The image too: a chart whose image has moved is not half loaded.
-    const QString imagePath = content.Setup.ImagePath;
-    if (!QFileInfo(imagePath).isFile()) {
-        refuse(QStringLiteral("Cannot load %1:\nits chart image %2 is not there (moved or renamed?).\nNothing was "
-                              "changed.")
-                   .arg(fileName, imagePath));
-        return;
-    }
-    const QString previousImage = OpenPictureDialog1.FileName;
-    OpenPictureDialog1.FileName = imagePath;
-    if (!LoadChartImage()) {
-        OpenPictureDialog1.FileName = previousImage;
-        return;
-    }
+    if (!LoadChartImage(content.Setup.ImagePath)) return;
+    // The next picture dialog starts at the resumed chart.
+    OpenPictureDialog1.FileName = s.ImageFileName;
 
     ApplyBasicData(s, content);
     applied = true;
@@ -71,13 +51,7 @@ void TForm1::LoadSavedBtnClick()
     PaintSwatch(BGColorImage, s.BackColor);
     PaintSwatch(GridColorImage, s.GridColor);
     PaintSwatch(LineColorImage, s.LineChoiceColor);
-    // Rows the file does not have are emptied, so no earlier "done!" is taken for this chart's.
-    for (int r = 1; r <= kMaxBasicDataRows; ++r) {
-        const bool used = r <= s.GridPointCount;
-        StringGrid1->SetCells(kValueCol, r, used ? WindowFormat("%6.1f", double(s.GridValues[size_t(r - 1)])) : QString());
-        StringGrid1->SetCells(kLeftCol, r, used ? QStringLiteral("Done!") : QStringLiteral("?"));
-        StringGrid1->SetCells(kRightCol, r, used ? QStringLiteral("Done!") : QStringLiteral("?"));
-    }
+    ShowCalibrationRows(GridCaptions::Loaded);
     if (s.RotationAngle != 0) RotateImage(s.RotationAngle);
 
     for (QAction* a : {RotateLeftMI, RotateRightMI, TraceByHandMI, ShowHandTraceMI, ReDisplayImageMI, NextImageMI,
@@ -89,7 +63,8 @@ void TForm1::LoadSavedBtnClick()
     s.ColorsReady = true;
 
     // The solve writes the file anew with the loaded trace as its only block, in one write: a
-    // refused solve or a failed write leaves the file as it was, with its one block.
+    // failed write leaves the file as it was, with its one block. (ResumeChart has already
+    // refused a calibration that does not solve, before anything changed.)
     const SolveResult solved = SolveCalibration(true);
     if (solved != SolveResult::Refused && s.HandCount > 0) ComputeSeries();
 }

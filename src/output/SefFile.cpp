@@ -2,7 +2,7 @@
 
 #include "output/DataFile.h"
 #include "output/SeriesSlots.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 // The pure parts of editing series points: which edit point a click chooses, the follower's
 // direction for a re-trace, the captions of the chosen points.
 #include "platform/DateTime.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <QString>
 

@@ -116,15 +116,15 @@ std::optional<int> CrossTimeLine(const TChartState& s, double m, TPoint a, TPoin
 {
     if (b.Y - a.Y < b.X - a.X) lastLine = LineThrough(a, b);
     if (!lastLine) return std::nullopt; // steep from the start: no line to read it on
-    const int n = std::min<int>(s.GridPointCount, int(s.GridLeftY.size()));
+    const int n = std::min<int>(s.GridPointCount, int(s.Rows.size()));
     if (n < 1) return std::nullopt;
     const SegmentLine l = *lastLine;
 
     // Two points of the time line, on the first and the last row, lifted along the slant. The
     // second is held in single precision, as every series crossed so far was.
     const double lift = TimeLineLift(s, m);
-    const double yA = s.GridLeftY[0] - lift;
-    const float yB = float(s.GridLeftY[size_t(n - 1)] - lift);
+    const double yA = s.Rows[0].Left.Y - lift;
+    const float yB = float(s.Rows[size_t(n - 1)].Left.Y - lift);
     const std::optional<double> columnA = ColumnOfTime(s, m, yA), columnB = ColumnOfTime(s, m, double(yB));
     if (!columnA || !columnB) return std::nullopt; // the time plane does not run across the chart
     const double xA = *columnA;
@@ -193,6 +193,15 @@ SeriesOutcome ExtractSeries(TChartState& s, bool pluviogram, const SeriesHooks& 
             return SeriesOutcome::Complete;
         }
     }
+}
+
+SeriesOutcome RecomputeSeries(TChartState& s, bool pluviogram, int spikeValue, std::vector<std::string>& diagnostics)
+{
+    DetectSpikes(s, pluviogram, spikeValue);
+    s.SiphonOffset = 0;
+    SeriesHooks hooks;
+    hooks.Diagnostic = [&](const std::string& line) { diagnostics.push_back(line); };
+    return ExtractSeries(s, pluviogram, hooks);
 }
 
 void SetDataPointPen(Canvas& display, TColor markColor)

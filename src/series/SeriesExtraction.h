@@ -3,7 +3,7 @@
 // from StartTime to EndTime, one point per step, each read through the calibration.
 #include "platform/Canvas.h"
 #include "platform/DateTime.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <QString>
 
@@ -73,6 +73,12 @@ struct SeriesHooks {
 /// StartTime while the step is not after EndTime. Point i is at StartTime + i steps. Spikes
 /// must be up to date (DetectSpikes). On a refusal the points found so far remain.
 SeriesOutcome ExtractSeries(TChartState& s, bool pluviogram, const SeriesHooks& hooks = {});
+
+/// The series from the hand trace as it stands: the siphon drops found anew (pluviograms;
+/// `spikeValue` as the "Spike Value" choice), no siphon offset, then ExtractSeries. The
+/// diagnostic lines of the crossings go to `diagnostics`. Draws nothing and calls nothing back:
+/// the caller shows the outcome.
+SeriesOutcome RecomputeSeries(TChartState& s, bool pluviogram, int spikeValue, std::vector<std::string>& diagnostics);
 
 /// The diagnostic line of a pluviogram crossing: the time, then x and y in 10 characters.
 std::string CrossingDiagnosticLine(TDateTime t, int x, int y);

@@ -15,34 +15,18 @@
 void TForm1::ComputeSeries()
 {
     TChartState& s = State;
-    const bool pluviogram = ChartTypeRG->ItemIndex() == ctPluviogram;
-    DetectSpikes(s, pluviogram, SpikeValueRG->ItemIndex());
-    s.SiphonOffset = 0;
-
     Image1->setCursor(Qt::WaitCursor);
     QApplication::processEvents();
     DrawHandTrace(Image1->GetCanvas(), s, OverlayReadings(), 1);
-
-    s.SeriesRecalc = true;
-    ScanBtnClick();
-    s.SeriesRecalc = false;
     ProgressBar1->setValue(0);
     TimePanel->hide();
 
-    // Each new point is drawn once as it comes: drawing them all again after every point
-    // would give the same pixels in quadratic time.
-    Canvas& display = Image1->GetCanvas();
-    const int mark = MarksColorRG->ItemIndex();
-    const TColor markColor = s.ColorTable[size_t(mark >= 0 && mark < 4 ? mark : 0)].ToColor();
-    SetDataPointPen(display, markColor);
-    SeriesHooks hooks;
-    hooks.PointAdded = [&](int i) {
-        if (s.EditRescan && s.EditFirstIdx <= i && i <= s.EditLastIdx) return;
-        DrawDataPoint(display, s.DataPoints[size_t(i)]);
-    };
-    hooks.Completed = [this] { DrawDataPoints(); };
-    hooks.Diagnostic = [this](const std::string& line) { WriteDiagnostic(line); };
-    const SeriesOutcome outcome = ExtractSeries(s, pluviogram, hooks);
+    std::vector<std::string> diagnostics;
+    const SeriesOutcome outcome =
+        RecomputeSeries(s, ChartTypeRG->ItemIndex() == ctPluviogram, SpikeValueRG->ItemIndex(), diagnostics);
+    for (const std::string& line : diagnostics) WriteDiagnostic(line);
+    // The points found, the whole series or the part before a refusal, drawn once.
+    DrawDataPoints();
 
     switch (outcome) {
     case SeriesOutcome::StartsAfterFirstDate:
@@ -64,7 +48,7 @@ void TForm1::ComputeSeries()
 bool TForm1::SaveHandTrace()
 {
     QString error;
-    if (!AppendHandTrace(OpenPictureDialog1.FileName, State, error)) {
+    if (!AppendHandTrace(State.ImageFileName, State, error)) {
         Dialogs().MessageDlg(error, TMsgDlgType::mtError, mbOK);
         return false;
     }

@@ -1,7 +1,7 @@
 #include "series/SeriesPoints.h"
 
 #include "output/SeriesSlots.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <algorithm>
 

@@ -112,7 +112,9 @@ void TForm1::GridPickClick(int x, int y)
     const bool left = s.PickLeft;
     RecordGridPoint(p.X, p.Y);
     WriteDiagnostic(GridPickLine(left, p.X, p.Y, s.SpanMinutes));
-    DrawCrossMarker(Image1->GetCanvas(), s, OverlayReadings(), p.X, p.Y);
+    DrawCrossMarker(Image1->GetCanvas(), OverlayReadings(), p.X, p.Y, s.PickLeft);
+    // The marker is drawn: the pick is recorded.
+    s.PickLeft = s.PickRight = false;
     CancelPtBtnClick();
 }
 

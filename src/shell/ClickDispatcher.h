@@ -1,7 +1,7 @@
 #pragma once
 // What a click on the chart image does, decided from the mode fields alone.
 #include "platform/Types.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <string>
 

@@ -167,8 +167,7 @@ bool SameFiguresBesideSeries(const TChartSnapshot& a, const TChartSnapshot& b)
     const TChartState& x = a.Chart;
     const TChartState& y = b.Chart;
     return a.Arc == b.Arc && x.RotationAngle == y.RotationAngle && x.HandCount == y.HandCount &&
-           x.HandPoints == y.HandPoints && x.GridPointCount == y.GridPointCount && x.GridLeftX == y.GridLeftX &&
-           x.GridLeftY == y.GridLeftY && x.GridRightX == y.GridRightX && x.GridRightY == y.GridRightY &&
+           x.HandPoints == y.HandPoints && x.GridPointCount == y.GridPointCount && x.Rows == y.Rows &&
            x.LeftTime == y.LeftTime && x.RightTime == y.RightTime && x.IntervalMinutes == y.IntervalMinutes &&
            x.MinutesPerPixel == y.MinutesPerPixel && x.PixelsPerMinute == y.PixelsPerMinute &&
            x.SpanPixels == y.SpanPixels && x.SpanMinutes == y.SpanMinutes && x.TimeC0 == y.TimeC0 &&

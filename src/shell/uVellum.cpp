@@ -1,5 +1,6 @@
 #include "shell/uVellum.h"
 
+#include "calibration/CalibrationGrid.h"
 #include "platform/MagnifierView.h"
 #include "platform/TColor.h"
 #include "window/uTimeInterval.h"
@@ -565,11 +566,7 @@ void TForm1::FormActivate()
         StringGrid2->SetCells(c, 0, QString::fromStdString(fmt::format("{:02d}:{:02d}", minutes / 60, minutes % 60)));
     }
 
-    s.GridLeftX.assign(1, 0);
-    s.GridLeftY.assign(1, 0);
-    s.GridRightX.assign(1, 0);
-    s.GridRightY.assign(1, 0);
-    s.GridValues.assign(1, 0.0f);
+    ClearCalibrationRows(s);
     s.ValueC0 = 0;
     s.ScanArmed = s.EditRescan = s.EditMode = false;
 

@@ -5,8 +5,8 @@
 #include "display/RebuildableRasters.h"
 #include "platform/Dialogs.h"
 #include "platform/Widgets.h"
-#include "shell/ChartState.h"
 #include "state/ChartHistory.h"
+#include "state/ChartState.h"
 
 #include <QFile>
 #include <QMainWindow>
@@ -193,8 +193,8 @@ public:
 
     // ---- image loading, rotation, display ----
     void LoadImgBtnClick();
-    /// Every image load goes here: decodes OpenPictureDialog1.FileName; failing, shows the error, returns false and changes nothing (names, rasters, picks, the dialog's FileName); succeeding, shows the image and ends any armed pick.
-    bool LoadChartImage();
+    /// Every image load goes here: decodes `path`; failing, shows the error, returns false and changes nothing (names, rasters, picks; the picture dialog starts at the chart on screen again); succeeding, shows the image, makes `path` the chart's ImageFileName and ends any armed pick.
+    bool LoadChartImage(const QString& path);
     /// Ends an armed grid or colour pick and hides its prompt.
     void EndArmedPicks();
     void ClearCalibration();
@@ -281,7 +281,15 @@ public:
     /// The solve behind "Done"; with `keepHandTrace` the basic-data file gets the hand trace in
     /// the same write, so resuming a chart is never left with only half a file.
     SolveResult SolveCalibration(bool keepHandTrace);
+    /// The check circles, the residuals and the verify prompt of a solved calibration.
+    void ShowSolvedCalibration(int chartType);
     void RecordGridPoint(int x, int y);
+    /// How the grid shows its rows: as typed and picked, or as read from a basic-data file.
+    enum class GridCaptions { Typed, Loaded };
+    /// The calibration grid's value and status cells, from the chart state.
+    void ShowCalibrationRows(GridCaptions captions = GridCaptions::Typed);
+    /// The "Left" and "Right" status cells of grid row r, from the chart state.
+    void ShowGridRowStatus(int r, GridCaptions captions = GridCaptions::Typed);
 
     // ---- calibration residuals ----
     /// The residual table; made when first shown.

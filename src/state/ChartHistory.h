@@ -2,7 +2,7 @@
 // Undo and redo as whole snapshots of the chart. A snapshot is a copy of the chart's part of
 // the state with none of its rasters: the display is drawn again from it, a turn made again
 // from the source. Copies of the state's vectors are what a step costs.
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <QImage>
 #include <QString>

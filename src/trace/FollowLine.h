@@ -1,6 +1,6 @@
 #pragma once
 // The whole trace: the column and row followers taking turns as the line asks.
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 #include "trace/FollowState.h"
 #include "trace/TraceHost.h"
 

@@ -3,7 +3,7 @@
 // step, and the tail after the step point is known (diagnostic line, drawing, trail, sample,
 // a turn of the event loop).
 #include "platform/DateTime.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 #include "trace/FollowState.h"
 #include "trace/TraceHost.h"
 

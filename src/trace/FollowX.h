@@ -1,7 +1,7 @@
 #pragma once
 // The column follower: one column to the right per step, a window of 21 rows around SearchY,
 // the step point the pixel nearest in colour to the ink.
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 #include "trace/FollowState.h"
 #include "trace/TraceHost.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The row follower for steep stretches: one row up or down per step, a window of 21 columns
 // around SearchX; on pluviograms it also carries the trace over the siphon drops.
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 #include "trace/FollowState.h"
 #include "trace/TraceHost.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The hand trace as a polyline of clicked vertices: adding, undoing and moving them.
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 /// What a click while hand tracing did.
 enum class HandClick {

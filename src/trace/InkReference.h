@@ -3,7 +3,7 @@
 // whether that colour can tell ink from the printed grid at all.
 #include "platform/Canvas.h"
 #include "platform/TColor.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 #include "trace/FollowState.h"
 
 #include <QString>

@@ -148,8 +148,8 @@ PrintedGrid FindPrintedGrid(const TChartState& s, int chartType, const TraceRast
     const double x0 = s.SlantX0;
 
     // ---- Value lines, as y = A + B·x for every printed value.
-    const std::vector<float> rowValues(s.GridValues.begin(),
-                                       s.GridValues.begin() + std::min<std::ptrdiff_t>(s.GridPointCount, std::ptrdiff_t(s.GridValues.size())));
+    std::vector<float> rowValues;
+    for (size_t k = 0; k < s.Rows.size() && k < size_t(std::max(0, s.GridPointCount)); ++k) rowValues.push_back(s.Rows[k].Value);
     const double step = CommonValueStep(rowValues);
     std::vector<double> candidates;
     if (step > 0 && s.SplineReady) {
@@ -216,10 +216,10 @@ PrintedGrid FindPrintedGrid(const TChartState& s, int chartType, const TraceRast
     }
     // Heights to look along: the calibrated span, clear of the value lines.
     double uLo = 1e300, uHi = -1e300;
-    for (size_t i = 0; i < size_t(s.GridPointCount) && i < s.GridLeftY.size() && i < s.GridRightY.size() &&
-                       i < s.GridLeftX.size() && i < s.GridRightX.size();
+    for (size_t i = 0; i < size_t(s.GridPointCount) && i < s.Rows.size() && i < s.Rows.size() &&
+                       i < s.Rows.size() && i < s.Rows.size();
          ++i)
-        for (const auto& [px, py] : {std::pair{s.GridLeftX[i], s.GridLeftY[i]}, std::pair{s.GridRightX[i], s.GridRightY[i]}}) {
+        for (const auto& [px, py] : {std::pair{s.Rows[i].Left.X, s.Rows[i].Left.Y}, std::pair{s.Rows[i].Right.X, s.Rows[i].Right.Y}}) {
             const double u = py + k * (px - x0);
             uLo = std::min(uLo, u), uHi = std::max(uHi, u);
         }

@@ -10,7 +10,7 @@
 //   line; only those the scan shows are kept, each where the scan shows it (printed spacing is
 //   not even).
 #include "platform/TColor.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 #include "trace/TraceHost.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 // often leaving no line. How long that fall is on a scan comes from the calibration, so that
 // it holds at any resolution.
 #include "platform/DateTime.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 #include "trace/FollowState.h"
 #include "trace/TraceHost.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The time of a traced point and the samples of the series it becomes.
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 #include "trace/FollowState.h"
 
 /// TiltedY and TraceTime of (BestX, BestY). A point above or below the time arc

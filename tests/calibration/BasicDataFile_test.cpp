@@ -1,5 +1,6 @@
 // The basic-data file: its name beside the image, its lines byte for byte, and a write that
 // never costs the operator the previous file.
+#include "CalibrationRows.h"
 #include "FileBytes.h"
 #include "TempDir.h"
 #include "calibration/BasicDataFile.h"
@@ -64,11 +65,7 @@ TEST(BasicDataTextTest, ExampleLinesBlankForBlank)
 {
     TChartState s = ExampleState();
     s.GridPointCount = 2;
-    s.GridValues = {7.5f, -2.5f};
-    s.GridLeftX = {120, 118};
-    s.GridLeftY = {345, 700};
-    s.GridRightX = {130, 1930};
-    s.GridRightY = {338, 690};
+    s.Rows = {PickedRow(7.5f, 120, 345, 130, 338), PickedRow(-2.5f, 118, 700, 1930, 690)};
     const std::vector<std::string> lines = Lines(BasicDataText(s, {QStringLiteral("b.jpg"), 1, 0, 3}, "\n"));
     ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[5], "  5  3 2019    8    0");
@@ -81,11 +78,7 @@ TEST(BasicDataTextTest, WideFieldsAreWrittenInFull)
     TChartState s = ExampleState();
     s.RotationAngle = 270;
     s.GridPointCount = 1;
-    s.GridValues = {-12345678.0f};
-    s.GridLeftX = {1234567};
-    s.GridLeftY = {-99999};
-    s.GridRightX = {12000};
-    s.GridRightY = {5};
+    s.Rows = {PickedRow(-12345678.0f, 1234567, -99999, 12000, 5)};
     const std::vector<std::string> lines =
         Lines(BasicDataText(s, {QStringLiteral("/x/y.jpg"), 2, 4, 0}, "\n"));
     ASSERT_EQ(lines.size(), 14u);
@@ -103,11 +96,7 @@ TEST(BasicDataTextTest, WholeFileAsTheFixture)
     const int rows[][3] = {{222, 56, 0}, {188, 94, 0}, {180, 110, 0}, {170, 160, 0}, {180, 210, 0}, {196, 238, 0}, {234, 272, 0}};
     s.GridPointCount = 7;
     for (const auto& r : rows) {
-        s.GridValues.push_back(1000.0f + float(300 - r[1]) * 0.25f);
-        s.GridLeftX.push_back(r[0]);
-        s.GridLeftY.push_back(r[1]);
-        s.GridRightX.push_back(r[0] + 1008);
-        s.GridRightY.push_back(r[1]);
+        s.Rows.push_back(PickedRow(1000.0f + float(300 - r[1]) * 0.25f, r[0], r[1], r[0] + 1008, r[1]));
     }
     EXPECT_EQ(BasicDataText(s, {QStringLiteral("C:\\charts\\b0305.jpg"), 0, 2, 1}, "\n"), ReadAll(FixturePath("b0305.WXD")));
 }

@@ -1,5 +1,6 @@
 // Reading the basic-data file back: what the writer wrote comes back whole, only the first
 // trace block counts, and anything malformed is refused naming its line.
+#include "CalibrationRows.h"
 #include "ExampleChart.h"
 #include "calibration/BasicDataFile.h"
 
@@ -64,11 +65,8 @@ TEST(BasicDataReaderTest, WhatTheWriterWritesReadsBack)
     ApplyExampleChart(s);
     s.RotationAngle = 270;
     s.GridPointCount = 3;
-    s.GridValues = {-2.5f, 0.25f, 98.75f};
-    s.GridLeftX = {10, 11, 12};
-    s.GridLeftY = {100, 200, 300};
-    s.GridRightX = {1010, 1011, 1012};
-    s.GridRightY = {99, 198, 297};
+    s.Rows = {PickedRow(-2.5f, 10, 100, 1010, 99), PickedRow(0.25f, 11, 200, 1011, 198),
+              PickedRow(98.75f, 12, 300, 1012, 297)};
     for (const char* eol : {"\n", "\r\n"}) {
         const std::string text = BasicDataText(s, {QStringLiteral("/home/op/Ströme/β 12.jpg"), 2, 4, 3}, eol) +
                                  "0" + eol + eol;
@@ -86,11 +84,12 @@ TEST(BasicDataReaderTest, WhatTheWriterWritesReadsBack)
         ApplyBasicData(applied, c);
         EXPECT_EQ(BasicDataText(applied, c.Setup, eol), BasicDataText(s, {QStringLiteral("/home/op/Ströme/β 12.jpg"), 2, 4, 3}, eol));
         EXPECT_EQ(applied.LineChoiceColor, s.TraceColor);
-        ASSERT_EQ(applied.LeftMarks.size(), 3u);
-        EXPECT_FALSE(applied.LeftMarks[2].Saved);
-        EXPECT_EQ(applied.LeftMarks[2].MarkPatch->Width(), 32);
-        EXPECT_TRUE(applied.LeftMarks[2].LeftLabelPatch);
-        EXPECT_EQ(applied.RightMarks[2].MarkPatch->Height(), 32);
+        ASSERT_EQ(applied.Rows.size(), 3u);
+        EXPECT_FALSE(applied.Rows[2].LeftMark.Saved);
+        EXPECT_EQ(applied.Rows[2].LeftMark.MarkPatch->Width(), 32);
+        EXPECT_TRUE(applied.Rows[2].LeftMark.LeftLabelPatch);
+        EXPECT_EQ(applied.Rows[2].RightMark.MarkPatch->Height(), 32);
+        EXPECT_TRUE(applied.Rows[2].LeftPicked && applied.Rows[2].RightPicked);
         EXPECT_EQ(applied.HandCount, 0);
     }
 }

@@ -2,6 +2,7 @@
 #include "FormActions.h"
 #include "FormFixture.h"
 #include "calibration/CalibrationGrid.h"
+#include "platform/TextFormat.h"
 
 #include <QAction>
 #include <QtTest/QTest>
@@ -27,6 +28,13 @@ protected:
     {
         grid->EndEdit();
         FormTest::TearDown();
+    }
+
+    std::vector<float> RowValues()
+    {
+        std::vector<float> v;
+        for (int k = 0; k < S().GridPointCount; ++k) v.push_back(S().Rows[size_t(k)].Value);
+        return v;
     }
 
     void Type(int col, int row, const QString& text, Qt::Key endKey = Qt::Key_Return)
@@ -68,16 +76,17 @@ TEST_F(CalibrationGridTest, TypingIntoRowOneAddsTheFirstRow)
     Type(1, 1, QStringLiteral("1010"));
     EXPECT_EQ(S().GridPointCount, 1);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("1"));
-    ASSERT_EQ(S().GridValues.size(), 1u);
-    EXPECT_EQ(S().GridValues[0], 1010.0f);
-    for (const auto* a : {&S().GridLeftX, &S().GridLeftY, &S().GridRightX, &S().GridRightY}) EXPECT_EQ(a->size(), 1u);
-    ASSERT_EQ(S().LeftMarks.size(), 1u);
-    ASSERT_EQ(S().RightMarks.size(), 1u);
-    ASSERT_TRUE(S().LeftMarks[0].MarkPatch);
-    EXPECT_EQ(S().LeftMarks[0].MarkPatch->Width(), 32);
-    EXPECT_TRUE(S().LeftMarks[0].LeftLabelPatch && S().LeftMarks[0].RightLabelPatch);
-    EXPECT_FALSE(S().LeftMarks[0].Saved);
-    EXPECT_FALSE(S().RightMarks[0].Saved);
+    ASSERT_EQ(S().Rows.size(), 1u);
+    EXPECT_EQ(S().Rows[0].Value, 1010.0f);
+    EXPECT_EQ(S().Rows[0].Left, TPoint{});
+    EXPECT_EQ(S().Rows[0].Right, TPoint{});
+    EXPECT_FALSE(S().Rows[0].LeftPicked || S().Rows[0].RightPicked);
+    ASSERT_TRUE(S().Rows[0].LeftMark.MarkPatch);
+    ASSERT_TRUE(S().Rows[0].RightMark.MarkPatch);
+    EXPECT_EQ(S().Rows[0].LeftMark.MarkPatch->Width(), 32);
+    EXPECT_TRUE(S().Rows[0].LeftMark.LeftLabelPatch && S().Rows[0].LeftMark.RightLabelPatch);
+    EXPECT_FALSE(S().Rows[0].LeftMark.Saved);
+    EXPECT_FALSE(S().Rows[0].RightMark.Saved);
     // Enter walked down the "Value" column.
     EXPECT_EQ(grid->Col(), 1);
     EXPECT_EQ(grid->Row(), 2);
@@ -85,8 +94,9 @@ TEST_F(CalibrationGridTest, TypingIntoRowOneAddsTheFirstRow)
     Type(1, 2, QStringLiteral("1020.5"));
     EXPECT_EQ(S().GridPointCount, 2);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("2"));
-    EXPECT_EQ(S().GridValues[1], 1020.5f);
-    EXPECT_EQ(S().RightMarks.size(), 2u);
+    EXPECT_EQ(S().Rows[1].Value, 1020.5f);
+    EXPECT_EQ(S().Rows.size(), 2u);
+    EXPECT_TRUE(S().Rows[1].RightMark.MarkPatch);
 }
 
 TEST_F(CalibrationGridTest, ChangedValueKeepsThePickedPositions)
@@ -97,11 +107,11 @@ TEST_F(CalibrationGridTest, ChangedValueKeepsThePickedPositions)
     Type(1, 2, QStringLiteral("1015"));
     EXPECT_EQ(S().GridPointCount, 3);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("3"));
-    EXPECT_EQ(S().GridValues, (std::vector<float>{1000, 1015, 1020}));
-    EXPECT_EQ(S().GridLeftX[1], 60);
-    EXPECT_EQ(S().GridLeftY[1], 70);
-    EXPECT_EQ(S().GridRightX[1], 300);
-    EXPECT_EQ(S().GridRightY[1], 72);
+    EXPECT_EQ(RowValues(), (std::vector<float>{1000, 1015, 1020}));
+    EXPECT_EQ(S().Rows[1].Left.X, 60);
+    EXPECT_EQ(S().Rows[1].Left.Y, 70);
+    EXPECT_EQ(S().Rows[1].Right.X, 300);
+    EXPECT_EQ(S().Rows[1].Right.Y, 72);
     EXPECT_EQ(grid->Cells(2, 2), kDone);
 }
 
@@ -141,10 +151,10 @@ TEST_F(CalibrationGridTest, EndOfEditingByKey)
         EXPECT_TRUE(dialogs->Done());
         EXPECT_EQ(grid->Editor(), nullptr);
         EXPECT_EQ(S().GridPointCount, c.rows);
-        EXPECT_EQ(S().GridValues.size(), 1u);
+        EXPECT_EQ(S().Rows.size(), 1u);
         EXPECT_EQ(grid->Cells(1, 1), c.cellAfter);
         if (c.rows) {
-            EXPECT_EQ(S().GridValues[0], c.cellAfter.toFloat());
+            EXPECT_EQ(S().Rows[0].Value, c.cellAfter.toFloat());
         }
         EXPECT_EQ(form->Timer1->isActive(), c.timer);
         EXPECT_EQ(form->Label1->text(), c.rows ? QStringLiteral("1") : QStringLiteral("Station Name"));
@@ -189,7 +199,7 @@ TEST_F(CalibrationGridTest, EditedRowShowsWhatIsStored)
         }
         EXPECT_TRUE(dialogs->Done());
         EXPECT_EQ(S().GridPointCount, 3);
-        EXPECT_EQ(S().GridValues[1], c.stored);
+        EXPECT_EQ(S().Rows[1].Value, c.stored);
         EXPECT_EQ(grid->Cells(1, 2), QString::number(double(c.stored)));
         Arm(2, 2);
         EXPECT_EQ(form->BlinkerLbl->text(),
@@ -205,13 +215,13 @@ TEST_F(CalibrationGridTest, FirstValueEndedWithTabAddsTheRow)
 {
     Type(1, 1, QStringLiteral("1000"), Qt::Key_Tab);
     EXPECT_EQ(S().GridPointCount, 1);
-    EXPECT_EQ(S().GridValues[0], 1000.0f);
+    EXPECT_EQ(S().Rows[0].Value, 1000.0f);
     EXPECT_EQ(grid->Row(), 2);
     Arm(2, 1);
     EXPECT_TRUE(S().GridCellSelected);
     EXPECT_TRUE(S().PickLeft);
     ClickExact(50, 60);
-    EXPECT_EQ(S().GridLeftX[0], 50);
+    EXPECT_EQ(S().Rows[0].Left.X, 50);
     EXPECT_EQ(grid->Cells(2, 1), kDone);
 }
 
@@ -244,8 +254,8 @@ TEST_F(CalibrationGridTest, ValueBelowTheFirstUnusedRowIsRefused)
     Type(1, 3, QStringLiteral("1020"));
     EXPECT_TRUE(dialogs->Done());
     EXPECT_EQ(S().GridPointCount, 1);
-    EXPECT_EQ(S().GridValues, std::vector<float>{1000});
-    EXPECT_EQ(S().LeftMarks.size(), 1u);
+    EXPECT_EQ(RowValues(), std::vector<float>{1000});
+    EXPECT_EQ(S().Rows.size(), 1u);
     EXPECT_EQ(grid->Cells(1, 3), QString());
     EXPECT_EQ(form->Label1->text(), QStringLiteral("1"));
 }
@@ -261,7 +271,7 @@ TEST_F(CalibrationGridTest, LastRowKeepsTheSelection)
     EXPECT_EQ(grid->Col(), 1);
     Type(1, 12, QStringLiteral("1031"), Qt::Key_Tab);
     EXPECT_EQ(grid->Row(), 12);
-    EXPECT_EQ(S().GridValues[11], 1031.0f);
+    EXPECT_EQ(S().Rows[11].Value, 1031.0f);
     EXPECT_EQ(grid->Cells(1, 12), QStringLiteral("1031"));
 }
 
@@ -338,9 +348,9 @@ TEST_F(CalibrationGridTest, PickOnRowTwoSurvivesAClickOnAValueCell)
     EXPECT_TRUE(S().PickLeft);
     EXPECT_TRUE(S().GridCellSelected);
     ClickExact(77, 88);
-    EXPECT_EQ(S().GridLeftX[1], 77);
-    EXPECT_EQ(S().GridLeftY[1], 88);
-    EXPECT_EQ(S().GridLeftX[2], 0);
+    EXPECT_EQ(S().Rows[1].Left.X, 77);
+    EXPECT_EQ(S().Rows[1].Left.Y, 88);
+    EXPECT_EQ(S().Rows[2].Left.X, 0);
     EXPECT_EQ(grid->Cells(2, 2), kDone);
     EXPECT_EQ(grid->Cells(2, 3), QStringLiteral("?"));
     EXPECT_FALSE(S().GridCellSelected);
@@ -358,10 +368,10 @@ TEST_F(CalibrationGridTest, RepickLeavesOnlyTheSecondMarker)
     ASSERT_NE(Display(), before);
     const QImage afterFirst = Display().copy();
     Pick(2, 2, 160, 150);
-    EXPECT_EQ(S().GridLeftX[1], 160);
+    EXPECT_EQ(S().Rows[1].Left.X, 160);
 
     // Outside the new marker's block and its two labels the display is as before the first pick.
-    const TBitMapSaved& e = S().LeftMarks[1];
+    const TBitMapSaved& e = S().Rows[1].LeftMark;
     ASSERT_TRUE(e.Saved);
     QRegion mine(QRect(160 - 16, 150 - 16, 31, 31));
     mine += e.LeftLabelRect.ToQRect();
@@ -434,22 +444,69 @@ TEST_F(CalibrationGridTest, AbandonedSelectDoesNotCount)
     EXPECT_FALSE(form->DoneGridBtn->isEnabled());
 }
 
-TEST(GridRowsCompleteTest, CountsExactDoneCells)
+// The grid is a view of the rows: whatever it showed before, it shows what the state holds.
+TEST_F(CalibrationGridTest, GridShowsTheRowsOfTheState)
 {
-    const QString d = QStringLiteral("done!");
+    using Captions = TForm1::GridCaptions;
+    const struct Case {
+        const char* Name;
+        int InUse;
+        std::vector<std::pair<bool, bool>> Picked; // left, right of each row in use
+        Captions Style;
+        QStringList Row1, Row2, Row3; // value, left, right cells
+    } cases[] = {
+        {"none in use", 0, {}, Captions::Typed, {"", "?", "?"}, {"", "?", "?"}, {"", "?", "?"}},
+        {"two typed, one side picked", 2, {{true, false}, {false, true}}, Captions::Typed,
+         {"1000.5", "done!", "?"}, {"1010", "?", "done!"}, {"", "?", "?"}},
+        {"three loaded", 3, {{true, true}, {true, true}, {true, true}}, Captions::Loaded,
+         {WindowFormat("%6.1f", 1000.5), "Done!", "Done!"}, {WindowFormat("%6.1f", 1010), "Done!", "Done!"},
+         {WindowFormat("%6.1f", 1020), "Done!", "Done!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int r = 1; r <= 12; ++r)
+            for (int col = 1; col <= 3; ++col) grid->SetCells(col, r, QStringLiteral("stale"));
+        TChartState& s = S();
+        s.GridPointCount = c.InUse;
+        s.Rows.assign(size_t(std::max(c.InUse, 1)), TCalibrationRow{});
+        for (int k = 0; k < c.InUse; ++k) {
+            s.Rows[size_t(k)].Value = 1000.5f + float(k) * 10 - (k > 0 ? 0.5f : 0);
+            std::tie(s.Rows[size_t(k)].LeftPicked, s.Rows[size_t(k)].RightPicked) = c.Picked[size_t(k)];
+        }
+        form->ShowCalibrationRows(c.Style);
+        const QStringList* expected[] = {&c.Row1, &c.Row2, &c.Row3};
+        for (int r = 1; r <= 3; ++r)
+            for (int col = 1; col <= 3; ++col)
+                EXPECT_EQ(grid->Cells(col, r), expected[r - 1]->at(col - 1)) << "row " << r << " col " << col;
+        for (int r = 4; r <= 12; ++r) EXPECT_EQ(grid->Cells(1, r), QString()) << r;
+    }
+}
+
+TEST(GridRowsCompleteTest, CountsPickedIntersections)
+{
+    // Left and right picked flags of each row in use, in row order.
+    const bool d = true, o = false;
     struct Case {
-        QStringList statuses;
+        std::vector<bool> picked;
         int rows;
         bool complete;
     } cases[] = {
         {{d, d, d, d}, 2, false},
         {{d, d, d, d, d, d}, 3, true},
-        {{d, d, d, d, d, QStringLiteral("Select...")}, 3, false},
-        {{d, d, d, d, d, QStringLiteral("Done!")}, 3, false},
-        {{d, d, d, d, d, d, d, QStringLiteral("?")}, 4, false},
+        {{d, d, d, d, d, o}, 3, false},
+        {{o, d, d, d, d, d}, 3, false},
+        {{d, d, d, d, d, d, d, o}, 4, false},
+        {{d, d, d, d, d, d}, 4, false}, // a fourth row in use, never picked
         {{}, 0, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(GridRowsComplete(c.statuses, c.rows), c.complete) << c.statuses.join(',').toStdString();
+    for (const Case& c : cases) {
+        TChartState s;
+        s.GridPointCount = c.rows;
+        s.Rows.resize(size_t(std::max(c.rows, 1)));
+        for (size_t k = 0; k < c.picked.size(); ++k)
+            (k % 2 == 0 ? s.Rows[k / 2].LeftPicked : s.Rows[k / 2].RightPicked) = c.picked[k];
+        EXPECT_EQ(GridRowsComplete(s), c.complete) << "case with " << c.rows << " rows, " << c.picked.size() << " flags";
+    }
 }
 
 } // namespace

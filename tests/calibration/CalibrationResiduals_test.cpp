@@ -257,17 +257,15 @@ TEST_F(ResidualModelTest, RowsPickedAgainNoLongerMatch)
     ASSERT_NO_FATAL_FAILURE(SolveInWindow(*form, *dialogs, chart, Path(QStringLiteral("chart.png")), cal));
     const CalibrationResiduals r = ComputeCalibrationResiduals(S(), cal.ChartType);
     EXPECT_TRUE(ResidualsMatchRows(r, S()));
-    const struct {
-        std::vector<int>* Field;
-    } fields[] = {{&S().GridLeftX}, {&S().GridLeftY}, {&S().GridRightX}, {&S().GridRightY}};
-    for (const auto& f : fields) {
-        (*f.Field)[1] += 1;
+    TCalibrationRow& row = S().Rows[1];
+    for (int* field : {&row.Left.X, &row.Left.Y, &row.Right.X, &row.Right.Y}) {
+        *field += 1;
         EXPECT_FALSE(ResidualsMatchRows(r, S()));
-        (*f.Field)[1] -= 1;
+        *field -= 1;
     }
-    S().GridValues[2] += 1;
+    S().Rows[2].Value += 1;
     EXPECT_FALSE(ResidualsMatchRows(r, S()));
-    S().GridValues[2] -= 1;
+    S().Rows[2].Value -= 1;
     S().GridPointCount = 2;
     EXPECT_FALSE(ResidualsMatchRows(r, S()));
     S().GridPointCount = 3;

@@ -1,5 +1,6 @@
 // "Done" under the calibration grid in the offscreen window: models, circles, messages, the
 // basic-data file, and what each refusal leaves behind.
+#include "CalibrationRows.h"
 #include "ExampleChart.h"
 #include "FileBytes.h"
 #include "FormFixture.h"
@@ -43,22 +44,11 @@ protected:
         TChartState& s = S();
         const int n = int(rows.size());
         s.GridPointCount = n;
-        s.GridValues.clear();
-        s.GridLeftX.clear();
-        s.GridLeftY.clear();
-        s.GridRightX.clear();
-        s.GridRightY.clear();
-        s.LeftMarks.clear();
-        s.RightMarks.clear();
-        s.LeftMarks.resize(size_t(n));
-        s.RightMarks.resize(size_t(n));
+        s.Rows.clear();
+        s.GridCellSelected = s.PickLeft = s.PickRight = false; // no pick armed
         for (int r = 1; r <= n; ++r) {
             const Row& row = rows[size_t(r - 1)];
-            s.GridValues.push_back(row.Value);
-            s.GridLeftX.push_back(row.LX);
-            s.GridLeftY.push_back(row.LY);
-            s.GridRightX.push_back(row.RX);
-            s.GridRightY.push_back(row.RY);
+            s.Rows.push_back(PickedRow(row.Value, row.LX, row.LY, row.RX, row.RY));
             form->StringGrid1->SetCells(1, r, QString::number(double(row.Value)));
             form->StringGrid1->SetCells(2, r, QStringLiteral("done!"));
             form->StringGrid1->SetCells(3, r, QStringLiteral("done!"));
@@ -248,7 +238,7 @@ TEST_F(SolveTest, SecondSolveRewritesTheFileWithoutTraceBlocks)
         ASSERT_TRUE(f.open(QIODevice::Append));
         f.write("2\n    222     56    300    100\n");
     }
-    S().GridValues[0] = 1061.25f;
+    S().Rows[0].Value = 1061.25f;
     form->DoneGridBtnClick();
     const std::string text = ReadAll(SetupFile());
     EXPECT_NE(text.find("\n   1061.25   222    56  1230    56\n   1051.50"), std::string::npos) << text;
@@ -281,15 +271,18 @@ TEST_F(SolveTest, RefusalsChangeNothing)
         {"two rows", [this] { SetRows({CircleRows()[0], CircleRows()[3]}); },
          QStringLiteral("At least three complete calibration rows")},
         {"a side still pending",
-         [this] { form->StringGrid1->SetCells(3, 5, QStringLiteral("Select...")); },
+         [this] {
+             form->StringGrid1->SetCurrent(3, 5);
+             form->StringGrid1Click();
+         },
          QStringLiteral("Calibration row 5 is not complete.")},
         {"a row typed but not picked",
          [this] {
              std::vector<Row> rows = CircleRows();
              rows.push_back({990.0f, 0, 0, 0, 0});
              SetRows(rows);
-             form->StringGrid1->SetCells(2, 8, QStringLiteral("?"));
-             form->StringGrid1->SetCells(3, 8, QStringLiteral("?"));
+             S().Rows[7].LeftPicked = S().Rows[7].RightPicked = false;
+             form->ShowCalibrationRows();
          },
          QStringLiteral("Calibration row 8 is not complete.")},
         {"same left and right time", [this] { S().RightTime = S().LeftTime + 30.0 / 86400.0; },
@@ -347,10 +340,11 @@ TEST_F(SolveTest, StraightStartPointsKeepArcAndTimeScale)
     form->DoneGridBtnClick();
 
     EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtError);
+    // Nothing changes before the last refusal: the slant and the spline neither.
     const Models after = Snapshot();
-    EXPECT_EQ(after.Slant, (std::vector<double>{1008, 0, 170}));
-    EXPECT_TRUE(S().SplineReady);
-    EXPECT_EQ(S().SplineX.size(), 7u);
+    EXPECT_EQ(after.Slant, before.Slant);
+    EXPECT_FALSE(S().SplineReady);
+    EXPECT_EQ(after.Spline, before.Spline);
     EXPECT_EQ(after.Arc, before.Arc);
     EXPECT_EQ(after.Scale, before.Scale);
     EXPECT_EQ(after.Value, before.Value);
@@ -361,7 +355,7 @@ TEST_F(SolveTest, StraightStartPointsKeepArcAndTimeScale)
     EXPECT_FALSE(LogHasTimeDistance());
 }
 
-TEST_F(SolveTest, FailedArcFitKeepsItsStartVectorAndTimeScale)
+TEST_F(SolveTest, FailedArcFitKeepsArcSlantAndTimeScale)
 {
     // Left points on a circle of radius 10 about (300, 100); the right points far below pull
     // the start height to 550, where the start ellipse misses every left point.
@@ -374,12 +368,11 @@ TEST_F(SolveTest, FailedArcFitKeepsItsStartVectorAndTimeScale)
     form->DoneGridBtnClick();
 
     EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtError);
+    // The failed fit leaves the arc globals, the slant and the scale as they were.
     const Models after = Snapshot();
-    EXPECT_EQ(after.Slant, (std::vector<double>{600, -900, double(874.0f / 3.0f)}));
-    EXPECT_EQ(YCenter, 550.0);
-    EXPECT_NEAR(XCenter, 300.0, 1e-4);
-    EXPECT_NEAR(RadiusY, std::sqrt(90.0), 1e-4);
-    EXPECT_EQ(RadiusX, RadiusY);
+    EXPECT_EQ(after.Slant, before.Slant);
+    EXPECT_EQ(after.Arc, before.Arc);
+    EXPECT_EQ(after.Spline, before.Spline);
     EXPECT_EQ(after.Scale, before.Scale);
     EXPECT_EQ(after.Value, before.Value);
     EXPECT_EQ(Display(), display);
@@ -448,16 +441,16 @@ TEST_F(SyntheticSolveTest, RecoversSlantValuesAndTimeArc)
             if (s.SplineReady) {
                 // Through every knot exactly.
                 double v = 0;
-                ASSERT_EQ(NaturalSplineValue(s.SplineCount, s.SplineX, s.SplineY, s.SplineD2, s.GridLeftY[k], v), kSplineOk);
-                EXPECT_EQ(v, double(s.GridValues[k]));
+                ASSERT_EQ(NaturalSplineValue(s.SplineCount, s.SplineX, s.SplineY, s.SplineD2, s.Rows[k].Left.Y, v), kSplineOk);
+                EXPECT_EQ(v, double(s.Rows[k].Value));
             } else {
                 // Within the value of a quarter pixel of height at both true intersections.
                 const double perPixel = std::hypot(chart.ValueCX, chart.ValueCY);
                 for (QPointF p : {line.Left, line.Right})
                     EXPECT_NEAR(s.ValueC0 + s.ValueCX * p.x() + s.ValueCY * p.y(), line.Value, 0.25 * perPixel);
             }
-            EXPECT_GT(RingPixels(s.GridLeftX[k], s.GridLeftY[k], clLime), 40);
-            EXPECT_GT(RingPixels(s.GridRightX[k], s.GridRightY[k], clLime), 40);
+            EXPECT_GT(RingPixels(s.Rows[k].Left.X, s.Rows[k].Left.Y, clLime), 40);
+            EXPECT_GT(RingPixels(s.Rows[k].Right.X, s.Rows[k].Right.Y, clLime), 40);
         }
         // Clicks are whole pixels and the arc is a short stretch of its ellipse, so the radii
         // come back only within 3 %; the time line itself lies within a pixel everywhere

@@ -1,6 +1,11 @@
 // The pieces of the calibration solve: start circle, slant, hygrogram knots, planes.
+#include "ArcGlobalsGuard.h"
+#include "CalibrationRows.h"
+#include "StateFingerprint.h"
 #include "calibration/CalibrationSolve.h"
 #include "calibration/Spline.h"
+#include "calibration/TimeArc.h"
+#include "platform/DateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +21,8 @@ struct Row {
 void SetRows(TChartState& s, const std::vector<Row>& rows)
 {
     s.GridPointCount = int(rows.size());
-    s.GridValues.clear();
-    s.GridLeftX.clear();
-    s.GridLeftY.clear();
-    s.GridRightX.clear();
-    s.GridRightY.clear();
-    for (const Row& r : rows) {
-        s.GridValues.push_back(r.Value);
-        s.GridLeftX.push_back(r.LX);
-        s.GridLeftY.push_back(r.LY);
-        s.GridRightX.push_back(r.RX);
-        s.GridRightY.push_back(r.RY);
-    }
+    s.Rows.clear();
+    for (const Row& r : rows) s.Rows.push_back(PickedRow(r.Value, r.LX, r.LY, r.RX, r.RY));
 }
 
 // Circumcentre by the determinant formula, independent of the bisector form under test.
@@ -99,8 +94,8 @@ TEST(ComputeSlantTest, SameLeftXAndSlantDeslantRightPointsToTheirLeftHeight)
     EXPECT_GT(s.SlantDY, 0.0f);
     for (int k = 0; k < 3; ++k) {
         const float deslanted =
-            float(s.GridRightY[k]) + (s.SlantDY / s.SlantDX) * (float(s.GridRightX[k]) - s.SlantX0);
-        EXPECT_FLOAT_EQ(deslanted, float(s.GridLeftY[k]));
+            float(s.Rows[k].Right.Y) + (s.SlantDY / s.SlantDX) * (float(s.Rows[k].Right.X) - s.SlantX0);
+        EXPECT_FLOAT_EQ(deslanted, float(s.Rows[k].Left.Y));
     }
 }
 
@@ -141,8 +136,84 @@ TEST(FitPlanesTest, ValuePlaneAndMinutesAfterLeftTime)
     EXPECT_NEAR(s.ValueCX, 0.0, 1e-6);
     EXPECT_NEAR(s.ValueCY, -0.25, 1e-6);
     for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(s.TimeC0 + s.TimeCX * s.GridLeftX[k] + s.TimeCY * s.GridLeftY[k], 0.0, 1e-2);
-        EXPECT_NEAR(s.TimeC0 + s.TimeCX * s.GridRightX[k] + s.TimeCY * s.GridRightY[k], 10080.0, 1e-2);
+        EXPECT_NEAR(s.TimeC0 + s.TimeCX * s.Rows[k].Left.X + s.TimeCY * s.Rows[k].Left.Y, 0.0, 1e-2);
+        EXPECT_NEAR(s.TimeC0 + s.TimeCX * s.Rows[k].Right.X + s.TimeCY * s.Rows[k].Right.Y, 10080.0, 1e-2);
+    }
+}
+
+// Three rows on the left half of a circle about (1000, 300), a week wide, picked both sides.
+TChartState SolvableWeek()
+{
+    TChartState s;
+    SetRows(s, {{1030, 122, 100, 1130, 100}, {1010, 100, 300, 1108, 300}, {990, 122, 500, 1130, 500}});
+    s.LeftTime = EncodeDateTime(2019, 3, 5, 8, 0);
+    s.RightTime = EncodeDateTime(2019, 3, 12, 8, 0);
+    // Models of an earlier solve, which a refusal must leave as they are.
+    s.ValueC0 = 7, s.ValueCX = 0.5f, s.SlantDX = 3, s.SlantDY = 1, s.SlantX0 = 2, s.SpanMinutes = 60;
+    s.SplineX = {1, 2}, s.SplineY = {3, 4}, s.SplineD2 = {0, 0}, s.SplineCount = 1, s.SplineReady = true;
+    return s;
+}
+
+TEST(SolveCalibrationTest, EachRefusalLeavesStateAndArcAsTheyWere)
+{
+    const ArcGlobalsGuard guard;
+    const struct Case {
+        const char* Name;
+        int ChartType;
+        void (*Spoil)(TChartState&);
+        SolveOutcome Expected;
+        const char* Says;
+    } cases[] = {
+        {"no chart type", -1, [](TChartState&) {}, SolveOutcome::NoChartType, "type of chart"},
+        {"two rows", ctBarogram, [](TChartState& s) { s.GridPointCount = 2; }, SolveOutcome::NotSolvable, "three"},
+        {"right pick missing", ctBarogram, [](TChartState& s) { s.Rows[1].RightPicked = false; },
+         SolveOutcome::NotSolvable, "row 2 is not complete"},
+        {"same left and right time", ctThermogram, [](TChartState& s) { s.RightTime = s.LeftTime; },
+         SolveOutcome::NotSolvable, "less than a minute"},
+        {"left points in a line", ctBarogram, [](TChartState& s) { for (auto& r : s.Rows) r.Left.X = 100; },
+         SolveOutcome::StraightLine, "straight line"},
+        {"hygrogram rows at one height", ctHygrogram, [](TChartState& s) { s.Rows[2].Left.Y = 100; },
+         SolveOutcome::NotSolvable, "same height"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TChartState s = SolvableWeek();
+        c.Spoil(s);
+        XCenter = 1, YCenter = 2, RadiusX = 3, RadiusY = 4;
+        const std::string before = StateFingerprint(s);
+        QString refusal;
+        EXPECT_EQ(SolveCalibration(s, c.ChartType, refusal), c.Expected);
+        EXPECT_TRUE(refusal.contains(QLatin1String(c.Says))) << refusal.toStdString();
+        EXPECT_EQ(StateFingerprint(s), before);
+        EXPECT_EQ(CheckCalibration(s, c.ChartType, refusal), c.Expected);
+    }
+}
+
+TEST(SolveCalibrationTest, SolvedSetsModelsSlantArcAndScale)
+{
+    const ArcGlobalsGuard guard;
+    for (int type : {ctBarogram, ctHygrogram, ctPluviogram}) {
+        SCOPED_TRACE(type);
+        TChartState s = SolvableWeek();
+        XCenter = 1, YCenter = 2, RadiusX = 3, RadiusY = 4;
+        const std::string unsolved = StateFingerprint(s);
+        QString refusal = QStringLiteral("left over");
+        EXPECT_EQ(CheckCalibration(s, type, refusal), SolveOutcome::Solved);
+        EXPECT_EQ(StateFingerprint(s), unsolved) << "the check changes nothing";
+        ASSERT_EQ(SolveCalibration(s, type, refusal), SolveOutcome::Solved);
+        EXPECT_TRUE(refusal.isEmpty());
+        EXPECT_EQ(s.SpanMinutes, 10080.0);
+        EXPECT_NEAR(s.SpanPixels, (1008 + 1008 + 1008) / 3.0, 1e-9);
+        EXPECT_EQ(s.SlantDX, 1008.0f);
+        EXPECT_EQ(s.SplineReady, type == ctHygrogram);
+        EXPECT_NEAR(s.ValueC0 + s.ValueCY * 300.0f + s.ValueCX * 100.0f, 1010.0, 0.5);
+        if (type == ctPluviogram) {
+            EXPECT_EQ(XCenter, 1.0) << "a pluviogram has no arc";
+        } else {
+            // The fitted arc runs through the left picks.
+            const ArcParams p{0, YCenter, XCenter, RadiusY, RadiusX};
+            for (const TCalibrationRow& r : s.Rows) EXPECT_NEAR(ArcX(r.Left.Y, p), r.Left.X, 2.0) << r.Left.Y;
+        }
     }
 }
 

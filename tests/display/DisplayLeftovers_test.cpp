@@ -172,8 +172,8 @@ TEST_F(DisplayLeftoversTest, WeeklyGridOverlayKeepsTimeLinesEightPixelsApart)
     EXPECT_GE(closest, 8);
     // Every value row is still drawn along its whole length.
     for (int i = 0; i < S().GridPointCount; ++i) {
-        const int x = (S().GridLeftX[size_t(i)] + S().GridRightX[size_t(i)]) / 2;
-        const int ry = (S().GridLeftY[size_t(i)] + S().GridRightY[size_t(i)]) / 2;
+        const int x = (S().Rows[size_t(i)].Left.X + S().Rows[size_t(i)].Right.X) / 2;
+        const int ry = (S().Rows[size_t(i)].Left.Y + S().Rows[size_t(i)].Right.Y) / 2;
         bool onRow = false;
         for (int d = -1; d <= 1; ++d) onRow = onRow || (shown.pixel(x, ry + d) | 0xFF000000u) == mark;
         EXPECT_TRUE(onRow) << "row " << i;

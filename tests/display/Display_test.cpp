@@ -1,5 +1,6 @@
 // Redisplay, the View-menu switches, cross markers and their patches, the swatches, the
 // grid-options dialog, rotation and scrolling, driven through the window.
+#include "CalibrationRows.h"
 #include "FormFixture.h"
 #include "display/Overlays.h"
 
@@ -38,12 +39,7 @@ protected:
         s.DataCount = 2;
         s.DataPoints = {{60, 50}, {140, 80}};
         s.GridPointCount = 1;
-        s.GridLeftX = {140};
-        s.GridLeftY = {50};
-        s.GridRightX = {140};
-        s.GridRightY = {110};
-        s.LeftMarks.resize(1);
-        s.RightMarks.resize(1);
+        s.Rows = {PickedRow(0, 140, 50, 140, 110)};
     }
 
     QAction* Switch(int i)
@@ -186,8 +182,8 @@ TEST_F(DisplayTest, SavedPatchesRestoreTheDisplayPixelForPixel)
         EXPECT_EQ(entry.LeftLabelRect.Left, std::max(0, p.x() - 40));
         EXPECT_EQ(entry.RightLabelRect.Left, form->Image1->width() - 40);
         S().PickLeft = true;
-        DrawCrossMarker(form->Image1->GetCanvas(), S(), form->OverlayReadings(), p.x(), p.y());
-        EXPECT_FALSE(S().PickLeft);
+        DrawCrossMarker(form->Image1->GetCanvas(), form->OverlayReadings(), p.x(), p.y(), S().PickLeft);
+        EXPECT_TRUE(S().PickLeft) << "drawing leaves ending the pick to its caller";
         ASSERT_NE(Display(), before);
         // The label is written on the left and at the right edge.
         const QImage marked = Display().copy();

@@ -1,4 +1,5 @@
 // Loading a scan: formats, bad files, the calibration it clears and the colours it keeps.
+#include "CalibrationRows.h"
 #include "FormActions.h"
 #include "FormFixture.h"
 #include "SyntheticChart.h"
@@ -35,14 +36,9 @@ void FakeCalibration(TForm1& form)
 {
     TChartState& s = form.State;
     s.GridPointCount = 2;
-    s.GridValues = {1000.0f, 1010.0f};
-    s.GridLeftX = {120, 121};
-    s.GridLeftY = {345, 300};
-    s.GridRightX = {130, 0};
-    s.GridRightY = {338, 0};
-    s.LeftMarks.resize(2);
-    s.RightMarks.resize(2);
-    s.LeftMarks[0].MarkPatch = std::make_unique<TBitmap>();
+    s.Rows = {PickedRow(1000.0f, 120, 345, 130, 338), PickedRow(1010.0f, 121, 300, 0, 0)};
+    s.Rows[1].RightPicked = false;
+    s.Rows[0].LeftMark.MarkPatch = std::make_unique<TBitmap>();
     form.StringGrid1->SetCells(1, 1, QStringLiteral("1000"));
     form.StringGrid1->SetCells(1, 2, QStringLiteral("1010"));
     form.StringGrid1->SetCells(2, 1, QStringLiteral("done!"));
@@ -81,11 +77,9 @@ void ExpectCalibrationCleared(TForm1& form)
 {
     const TChartState& s = form.State;
     EXPECT_EQ(s.GridPointCount, 0);
-    EXPECT_EQ(s.GridValues.size(), 1u);
-    EXPECT_EQ(s.GridLeftX.size(), 1u);
-    EXPECT_EQ(s.GridRightY.size(), 1u);
-    EXPECT_EQ(s.LeftMarks.size(), 1u);
-    EXPECT_EQ(s.LeftMarks[0].MarkPatch, nullptr);
+    EXPECT_EQ(s.Rows.size(), 1u);
+    EXPECT_EQ(s.Rows[0].LeftMark.MarkPatch, nullptr);
+    EXPECT_FALSE(s.Rows[0].LeftPicked || s.Rows[0].RightPicked);
     for (int r = 1; r <= 12; ++r) {
         EXPECT_EQ(form.StringGrid1->Cells(1, r), QString());
         EXPECT_EQ(form.StringGrid1->Cells(2, r), QStringLiteral("?"));
@@ -411,7 +405,7 @@ TEST_F(ImageLoadingTest, RefusedLoadKeepsTheArmedPick)
     EXPECT_TRUE(S().GridCellSelected);
     EXPECT_TRUE(form->ActionMsgPanel->isVisible());
     ClickImage(*form, 40, 30, true);
-    EXPECT_EQ(S().GridLeftX[0], 40);
+    EXPECT_EQ(S().Rows[0].Left.X, 40);
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), QStringLiteral("done!"));
 }
 
@@ -437,7 +431,7 @@ TEST_F(ImageLoadingTest, FailedLoadAfterATurnLeavesSourceTurnAndDisplayAsTheyWer
         ASSERT_EQ(S().SourceImage.size(), size);
         form->RotateRightMIClick();
         // Drawn over the turned copy: a marker, a rubber band and a block the bare copy lacks.
-        DrawCrossMarker(form->Image1->GetCanvas(), S(), form->OverlayReadings(), 40, 30);
+        DrawCrossMarker(form->Image1->GetCanvas(), form->OverlayReadings(), 40, 30, S().PickLeft);
         DrawRubberBand(form->Image1->GetCanvas(), TPoint{5, 5}, TPoint{5, 5}, 80, 60);
         form->Image1->GetCanvas().Brush.Color = clBlue;
         form->Image1->GetCanvas().Rectangle(10, 50, 30, 70);

@@ -122,7 +122,7 @@ TEST_F(MagnifierTest, CrosshairPixelIsThePixelTheClickRecordsAtEveryEdge)
         EXPECT_FALSE(Mag().geometry().contains(form->Image1->mapTo(Area(), c.Pixel)));
 
         ClickAt(c.Pixel, Qt::ControlModifier);
-        EXPECT_EQ(QPoint(S().GridLeftX[0], S().GridLeftY[0]), shown);
+        EXPECT_EQ(QPoint(S().Rows[0].Left.X, S().Rows[0].Left.Y), shown);
         EXPECT_FALSE(Mag().isVisible()) << "the pick is over";
     }
 }
@@ -149,7 +149,7 @@ TEST_F(MagnifierTest, CrosshairPixelIsTheRecordedPixelAfterScrolling)
         const QPoint shown = Magnified();
         EXPECT_EQ(shown, pixel);
         ClickAt(pixel, Qt::ControlModifier);
-        EXPECT_EQ(QPoint(S().GridLeftX[0], S().GridLeftY[0]), shown);
+        EXPECT_EQ(QPoint(S().Rows[0].Left.X, S().Rows[0].Left.Y), shown);
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(MagnifierTest, WheelScrollUnderARestingPointerMovesTheCrosshairPixel)
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::ControlModifier);
         QApplication::sendEvent(form->Image1, &e);
     }
-    EXPECT_EQ(QPoint(S().GridLeftX[0], S().GridLeftY[0]), shown);
+    EXPECT_EQ(QPoint(S().Rows[0].Left.X, S().Rows[0].Left.Y), shown);
     EXPECT_FALSE(Mag().isVisible());
 
     // Armed again with the pointer at rest: a scroll does not bring it up over the image, the

@@ -1,4 +1,5 @@
 // The overlay figures drawn straight onto a raster, without a window.
+#include "CalibrationRows.h"
 #include "ArcGlobalsGuard.h"
 #include "calibration/TimeArc.h"
 #include "display/Overlays.h"
@@ -44,10 +45,7 @@ protected:
         RadiusY = 50;
         s.GridPointCount = 2;
         // Row 0 at the bottom, row 1 at the top; value lines well away from row 60.
-        s.GridLeftX = {20, 20};
-        s.GridLeftY = {90, 30};
-        s.GridRightX = {280, 280};
-        s.GridRightY = {90, 30};
+        s.Rows = {PickedRow(0, 20, 90, 280, 90), PickedRow(0, 20, 30, 280, 30)};
         s.SlantDX = 260;
         s.SlantDY = 0;
         s.IntervalMinutes = 360;
@@ -225,11 +223,10 @@ TEST_F(GridOverlayTest, RowsInAnyOrderDrawTheTimeLinesBetweenThem)
     const int orders[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}, {2, 0, 3, 1}};
     const auto draw = [&](const int* order) {
         s.GridPointCount = 4;
-        s.GridLeftX.clear(), s.GridLeftY.clear(), s.GridRightX.clear(), s.GridRightY.clear();
+        s.Rows.clear();
         for (int i = 0; i < 4; ++i) {
             const Row& r = bottomFirst[order[i]];
-            s.GridLeftX.push_back(r.LX), s.GridLeftY.push_back(r.LY);
-            s.GridRightX.push_back(r.RX), s.GridRightY.push_back(r.RY);
+            s.Rows.push_back(PickedRow(0, r.LX, r.LY, r.RX, r.RY));
         }
         QImage img = White(300, 120);
         Canvas canvas(&img);
@@ -281,7 +278,7 @@ TEST(OverlayPen, FiguresAfterAnXorPenDrawInTheMarkColour)
     const QRgb mixed = (paper ^ qRgb(255, 0, 0)) | 0xFF000000u;
     TChartState s;
     s.GridPointCount = 1;
-    s.GridLeftX = {40}, s.GridLeftY = {60}, s.GridRightX = {160}, s.GridRightY = {62};
+    s.Rows = {PickedRow(0, 40, 60, 160, 62)};
     s.DataCount = 1;
     s.DataPoints = {TPoint{100, 30}};
     s.HandCount = 2;
@@ -294,7 +291,7 @@ TEST(OverlayPen, FiguresAfterAnXorPenDrawInTheMarkColour)
         const char* Name;
         std::function<void(Canvas&)> Draw;
     } figures[] = {
-        {"cross marker", [&](Canvas& d) { DrawCrossMarker(d, s, c, 100, 60); }},
+        {"cross marker", [&](Canvas& d) { DrawCrossMarker(d, c, 100, 60, s.PickLeft); }},
         {"control points", [&](Canvas& d) { DrawControlPoints(d, s, c); }},
         {"data points", [&](Canvas& d) { DrawDataOverlay(d, s, c); }},
         {"grid overlay", [&](Canvas& d) { DrawGridOverlay(d, s, c); }},

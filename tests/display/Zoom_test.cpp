@@ -209,7 +209,7 @@ TEST_F(ZoomPickTest, GridPickAtOneEighthSnapsAsAtFullSize)
     QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::NoModifier, local);
     ASSERT_LE(std::abs(recorded.x() - truth.x()), 4);
     ASSERT_LE(std::abs(recorded.y() - truth.y()), 4);
-    const QPoint eighth(S().GridLeftX[5], S().GridLeftY[5]);
+    const QPoint eighth(S().Rows[5].Left.X, S().Rows[5].Left.Y);
     EXPECT_LE(std::abs(eighth.x() - truth.x()), 1);
     EXPECT_LE(std::abs(eighth.y() - truth.y()), 1);
 
@@ -219,7 +219,7 @@ TEST_F(ZoomPickTest, GridPickAtOneEighthSnapsAsAtFullSize)
     form->StringGrid1->SetCurrent(2, 6);
     form->StringGrid1Click();
     ClickImage(*form, recorded.x(), recorded.y());
-    EXPECT_EQ(QPoint(S().GridLeftX[5], S().GridLeftY[5]), eighth);
+    EXPECT_EQ(QPoint(S().Rows[5].Left.X, S().Rows[5].Left.Y), eighth);
 }
 
 TEST(AreaAverageTest, EveryBlockIsTheRoundedMeanIncludingPartBlocks)

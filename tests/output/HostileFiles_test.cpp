@@ -1,5 +1,6 @@
 // Damaged and hostile files, as a data file to append to or a basic-data file to load: each is
 // refused (or read) with no more memory than the file's own size allows.
+#include "CalibrationRows.h"
 #include "ExampleChart.h"
 #include "TempDir.h"
 #include "calibration/BasicDataFile.h"
@@ -59,11 +60,8 @@ std::string SetUpLines()
     TChartState s;
     ApplyExampleChart(s);
     s.GridPointCount = 3;
-    s.GridValues = {1000, 1010, 1020};
-    s.GridLeftX = {100, 110, 120};
-    s.GridLeftY = {500, 300, 100};
-    s.GridRightX = {1100, 1110, 1120};
-    s.GridRightY = {500, 300, 100};
+    s.Rows = {PickedRow(1000, 100, 500, 1100, 500), PickedRow(1010, 110, 300, 1110, 300),
+              PickedRow(1020, 120, 100, 1120, 100)};
     return BasicDataText(s, {QStringLiteral("/charts/b0305.jpg"), 0, 2, 1}, "\n");
 }
 

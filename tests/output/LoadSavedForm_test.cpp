@@ -1,8 +1,11 @@
 // "Load Saved" in the window: a chart resumed from its basic-data file on a synthetic scan,
 // only the first trace block, a rotated chart, Cancel, and files refused whole.
+#include "ArcGlobalsGuard.h"
+#include "CalibrationRows.h"
 #include "FileBytes.h"
 #include "FormFixture.h"
 #include "SmallDisk.h"
+#include "StateFingerprint.h"
 #include "SyntheticChart.h"
 #include "calibration/BasicDataFile.h"
 #include "calibration/CalibrationSolve.h"
@@ -71,11 +74,7 @@ protected:
         s.TraceColor = o.InkColor;
         for (int line : {0, 3, 5, 7, 10}) {
             const SyntheticValueLine& l = c.Truth.ValueLines[size_t(line)];
-            s.GridValues.push_back(float(l.Value));
-            s.GridLeftX.push_back(RoundHalfEven(l.Left.x()));
-            s.GridLeftY.push_back(RoundHalfEven(l.Left.y()));
-            s.GridRightX.push_back(RoundHalfEven(l.Right.x()));
-            s.GridRightY.push_back(RoundHalfEven(l.Right.y()));
+            s.Rows.push_back(PickedRow(float(l.Value), RoundHalfEven(l.Left.x()), RoundHalfEven(l.Left.y()), RoundHalfEven(l.Right.x()), RoundHalfEven(l.Right.y())));
         }
         s.GridPointCount = 5;
         c.SetUp = BasicDataText(s, {c.Image, 0, 2, 1});
@@ -112,8 +111,8 @@ protected:
         for (double d : {s.LeftTime, s.RightTime, s.StartTime, s.EndTime, double(s.BackColor), double(s.GridColor),
                          double(s.LineChoiceColor), double(s.TraceColor)})
             n.Numbers.push_back(d);
-        for (float v : s.GridValues) n.Numbers.push_back(v);
-        for (const auto* a : {&s.GridLeftX, &s.GridLeftY, &s.GridRightX, &s.GridRightY}) n.Pixels.insert(n.Pixels.end(), a->begin(), a->end());
+        for (const TCalibrationRow& r : s.Rows) n.Numbers.push_back(r.Value);
+        for (const TCalibrationRow& r : s.Rows) n.Pixels.insert(n.Pixels.end(), {r.Left.X, r.Left.Y, r.Right.X, r.Right.Y});
         for (const TPoint& p : s.HandPoints) n.Pixels.insert(n.Pixels.end(), {p.X, p.Y});
         for (int r = 1; r <= 12; ++r)
             for (int col = 1; col <= 3; ++col) n.Texts << form->StringGrid1->Cells(col, r);
@@ -147,7 +146,7 @@ TEST_F(LoadSavedTest, ResumesTheChartWithItsFirstTraceBlock)
     EXPECT_EQ(s.LineChoiceColor, chart.Truth.Options.InkColor);
     EXPECT_EQ(form->GridColorImage->GetCanvas().Pixels(7, 7), chart.Truth.Options.GridColor);
     ASSERT_EQ(s.GridPointCount, 5);
-    EXPECT_EQ(s.GridValues[4], float(chart.Truth.ValueLines[10].Value));
+    EXPECT_EQ(s.Rows[4].Value, float(chart.Truth.ValueLines[10].Value));
     EXPECT_EQ(form->StringGrid1->Cells(1, 1), WindowFormat("%6.1f", chart.Truth.ValueLines[0].Value));
     EXPECT_EQ(form->StringGrid1->Cells(2, 5), QStringLiteral("Done!"));
     EXPECT_EQ(form->StringGrid1->Cells(3, 6), QStringLiteral("?"));
@@ -363,6 +362,82 @@ TEST_F(LoadSavedTest, RefusedSolveAddsNoTraceBlock)
     ASSERT_TRUE(dialogs->Done());
     EXPECT_EQ(ReadAll(chart.Data), before);
     EXPECT_EQ(S().DataCount, 2) << "no series from a refused solve";
+}
+
+// A file whose calibration no longer solves stops Load Saved at the solve's message: the chart
+// in the window, its image, its series and both files are as they were.
+TEST_F(LoadSavedTest, CalibrationThatNoLongerSolvesStopsTheLoad)
+{
+    const ArcGlobalsGuard guard;
+    const Chart current = MakeChart(QStringLiteral("current"));
+    WriteAll(current.Data, current.SetUp + Block(InkTrace(current, 3)));
+    Load(current.Data);
+    ASSERT_GT(S().DataCount, 1);
+    const std::string currentFile = ReadAll(current.Data);
+    const Snapshot before = Take();
+    const std::string state = StateFingerprint(S());
+
+    const Chart other = MakeChart(QStringLiteral("other"), 0, EncodeDateTime(2020, 1, 7, 8, 0));
+    std::vector<std::string> lines;
+    for (size_t from = 0, end; (end = other.SetUp.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(other.SetUp.substr(from, end - from));
+    ASSERT_EQ(lines.size(), 18u); // set-up, five rows
+    const struct {
+        const char* Name;
+        int ChartType;
+        bool SameTimes;        // the right date and time are the left ones
+        int LeftX[5], LeftY[5]; // the five rows' left picks; x 0 keeps the file's rows
+        const char* Says;
+    } cases[] = {
+        {"left picks in a line", 0, false, {200, 200, 200, 200, 200}, {100, 190, 280, 370, 460}, "straight line"},
+        {"left and right time the same", 0, true, {}, {}, "less than a minute apart"},
+        {"hygrogram rows at one height", 2, false, {200, 230, 200, 230, 200}, {100, 190, 280, 370, 100}, "same height"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> v = lines;
+        v[2] = std::to_string(c.ChartType);
+        if (c.SameTimes) v[6] = v[5];
+        for (size_t k = 0; k < 5 && c.LeftX[0] != 0; ++k)
+            v[13 + k] = fmt::format("{:>10.2f}{:>6}{:>6}{:>6}{:>6}", 1000.0 + double(k), c.LeftX[k], c.LeftY[k], 1400,
+                                    c.LeftY[k]);
+        std::string setUp;
+        for (const std::string& l : v) setUp += l + "\n";
+        const std::string file = setUp + Block(InkTrace(other, 3)) + Block({{5, 6}});
+        WriteAll(other.Data, file);
+        dialogs->Shown.clear();
+        dialogs->ExpectFile(other.Data).ExpectMessage(QString());
+        form->LoadSavedBtnClick();
+        ASSERT_TRUE(dialogs->Done());
+        EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtError);
+        ASSERT_FALSE(dialogs->Shown.isEmpty());
+        EXPECT_TRUE(dialogs->Shown.last().contains(QLatin1String(c.Says))) << dialogs->Shown.last().toStdString();
+        EXPECT_EQ(dialogs->Shown.size(), 1) << "nothing ran after the refusal";
+        EXPECT_EQ(ReadAll(other.Data), file) << "no trace block written";
+        EXPECT_EQ(ReadAll(current.Data), currentFile);
+        EXPECT_TRUE(Take() == before);
+        EXPECT_EQ(StateFingerprint(S()), state);
+        EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+    }
+}
+
+// A pick armed on the chart in the window ends with the load; it does not stop the new one.
+TEST_F(LoadSavedTest, PickArmedOnTheChartBeforeDoesNotStopTheLoad)
+{
+    const Chart current = MakeChart(QStringLiteral("current"));
+    WriteAll(current.Data, current.SetUp + Block(InkTrace(current, 3)));
+    Load(current.Data);
+    form->StringGrid1->SetCurrent(3, 2);
+    form->StringGrid1Click();
+    ASSERT_TRUE(S().GridCellSelected && S().PickRight);
+
+    const Chart other = MakeChart(QStringLiteral("other"), 0, EncodeDateTime(2020, 1, 7, 8, 0));
+    WriteAll(other.Data, other.SetUp + Block(InkTrace(other, 3)));
+    Load(other.Data);
+    EXPECT_EQ(S().ImageFileName, other.Image);
+    EXPECT_FALSE(S().GridCellSelected || S().PickRight);
+    EXPECT_EQ(form->StringGrid1->Cells(3, 2), QStringLiteral("Done!"));
+    EXPECT_GT(S().DataCount, 1);
 }
 
 // A chart in a folder the operator may not write to: the solve's write is refused and the file

@@ -3,7 +3,7 @@
 // decimal-comma locale. Every file written is also put through the checks the format's own
 // reader makes, which must find nothing to report.
 #include "output/SefFile.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <QLocale>
 

@@ -91,14 +91,14 @@ TEST_F(SpreadsheetTest, NextImageGuessesTheNextWeek)
     s.StartTime = EncodeDateTime(2019, 5, 1, 8, 0);
     s.EndTime = EncodeDateTime(2019, 5, 8, 8, 0);
     s.GridPointCount = 2;
-    s.LeftMarks.resize(2);
-    s.RightMarks.resize(2);
+    s.Rows.assign(2, TCalibrationRow{});
     for (int r = 1; r <= 2; ++r) {
-        form->StringGrid1->SetCells(1, r, QStringLiteral("10"));
-        form->StringGrid1->SetCells(2, r, QStringLiteral("done!"));
-        form->StringGrid1->SetCells(3, r, QStringLiteral("done!"));
-        s.LeftMarks[size_t(r - 1)].Saved = s.RightMarks[size_t(r - 1)].Saved = true;
+        TCalibrationRow& row = s.Rows[size_t(r - 1)];
+        row.Value = 10;
+        row.LeftPicked = row.RightPicked = true;
+        row.LeftMark.Saved = row.RightMark.Saved = true;
     }
+    form->ShowCalibrationRows();
     s.GridComplete = true;
     s.DataCount = 3;
     s.DataValues = {1, 2, 3};
@@ -111,8 +111,9 @@ TEST_F(SpreadsheetTest, NextImageGuessesTheNextWeek)
         EXPECT_EQ(form->StringGrid1->Cells(1, r), QStringLiteral("10"));
         EXPECT_EQ(form->StringGrid1->Cells(2, r), QStringLiteral("?"));
         EXPECT_EQ(form->StringGrid1->Cells(3, r), QStringLiteral("?"));
-        EXPECT_FALSE(s.LeftMarks[size_t(r - 1)].Saved);
-        EXPECT_FALSE(s.RightMarks[size_t(r - 1)].Saved);
+        EXPECT_FALSE(s.Rows[size_t(r - 1)].LeftMark.Saved);
+        EXPECT_FALSE(s.Rows[size_t(r - 1)].RightMark.Saved);
+        EXPECT_FALSE(s.Rows[size_t(r - 1)].LeftPicked || s.Rows[size_t(r - 1)].RightPicked);
     }
     EXPECT_EQ(s.StartTime, EncodeDateTime(2019, 5, 8, 8, 15));
     EXPECT_EQ(s.EndTime, EncodeDateTime(2019, 5, 15, 8, 15));

@@ -1,5 +1,6 @@
 // The series from a hand-trace polyline: one point per time step where the polyline crosses
 // that step's time line, values through the calibration, siphon drops on pluviograms.
+#include "CalibrationRows.h"
 #include "calibration/TimeArc.h"
 #include "platform/TextFormat.h"
 #include "series/SeriesExtraction.h"
@@ -286,8 +287,7 @@ TEST_F(SeriesExtractionTest, PluviogramValuesRiseBySiphonsRightOfTheDrop)
     // Upright straight time lines: the plane reads minutes = x − 100; a level trace, a siphon
     // drop at x = 600 drawn as an upright-ish segment, then level again.
     s.GridPointCount = 2;
-    s.GridLeftX = {100, 100};
-    s.GridLeftY = {100, 500};
+    s.Rows = {PickedRow(0, 100, 100, 0, 0), PickedRow(0, 100, 500, 0, 0)};
     s.TimeC0 = -100;
     s.TimeCX = 1;
     s.TimeCY = 0;
@@ -313,11 +313,52 @@ TEST_F(SeriesExtractionTest, PluviogramValuesRiseBySiphonsRightOfTheDrop)
     }
 }
 
+TEST_F(SeriesExtractionTest, RecomputeFindsTheDropsAnewAndHandsBackTheCrossingLines)
+{
+    // The pluviogram of the test above, recomputed from a state an earlier series left behind.
+    s.GridPointCount = 2;
+    s.Rows = {PickedRow(0, 100, 100, 0, 0), PickedRow(0, 100, 500, 0, 0)};
+    s.TimeC0 = -100;
+    s.TimeCX = 1;
+    s.TimeCY = 0;
+    s.ValueC0 = 10.2f;
+    s.ValueCY = -0.02f;
+    Trace({{0, 10}, {597, 10}, {600, 495}, {2000, 495}});
+    TChartState expected = s;
+    DetectSpikes(expected, true, 0);
+    std::vector<std::string> expectedLines;
+    SeriesHooks hooks;
+    hooks.Diagnostic = [&](const std::string& l) { expectedLines.push_back(l); };
+    ASSERT_EQ(ExtractSeries(expected, true, hooks), SeriesOutcome::Complete);
+
+    s.SpikeCount = 0;
+    s.Spikes.clear();
+    s.SiphonOffset = 4;
+    s.DataCount = 1;
+    s.DataValues = {99};
+    std::vector<std::string> lines;
+    EXPECT_EQ(RecomputeSeries(s, true, 0, lines), SeriesOutcome::Complete);
+    EXPECT_EQ(s.SpikeCount, 1);
+    EXPECT_EQ(s.SiphonOffset, expected.SiphonOffset);
+    EXPECT_EQ(s.DataCount, 97);
+    EXPECT_EQ(s.DataValues, expected.DataValues);
+    EXPECT_EQ(s.DataPoints, expected.DataPoints);
+    EXPECT_EQ(lines, expectedLines);
+    ASSERT_EQ(lines.size(), 97u);
+
+    // A barogram's crossings write no lines; a trace ending early keeps the points before it.
+    lines.clear();
+    Trace({{0, 10}, {597, 10}});
+    EXPECT_EQ(RecomputeSeries(s, false, 0, lines), SeriesOutcome::EndsBeforeLastDate);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_GT(s.DataCount, 0);
+    EXPECT_EQ(s.SpikeCount, 0);
+}
+
 TEST_F(SeriesExtractionTest, PluviogramTraceStartingSteeplySkipsToItsFirstLine)
 {
     s.GridPointCount = 2;
-    s.GridLeftX = {100, 100};
-    s.GridLeftY = {100, 500};
+    s.Rows = {PickedRow(0, 100, 100, 0, 0), PickedRow(0, 100, 500, 0, 0)};
     s.TimeC0 = -100;
     s.TimeCX = 1;
     s.TimeCY = 0.001f; // time lines leaning a little

@@ -2,7 +2,7 @@
 // how it was obtained.
 #include "output/SeriesSlots.h"
 #include "series/SeriesPoints.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <gtest/gtest.h>
 

@@ -234,8 +234,8 @@ TEST_F(ChartSetupTest, SnappedPicksLandOnTheIntersections)
             form->StringGrid1Click();
             const QPointF click = truth + offsets[r - 1];
             ClickAt(click.x(), click.y());
-            const int x = col == 2 ? S().GridLeftX[size_t(r - 1)] : S().GridRightX[size_t(r - 1)];
-            const int y = col == 2 ? S().GridLeftY[size_t(r - 1)] : S().GridRightY[size_t(r - 1)];
+            const int x = col == 2 ? S().Rows[size_t(r - 1)].Left.X : S().Rows[size_t(r - 1)].Right.X;
+            const int y = col == 2 ? S().Rows[size_t(r - 1)].Left.Y : S().Rows[size_t(r - 1)].Right.Y;
             EXPECT_LE(std::fabs(x - truth.x()), 1.0) << x << " vs " << truth.x();
             EXPECT_LE(std::fabs(y - truth.y()), 1.0) << y << " vs " << truth.y();
             EXPECT_EQ(form->StringGrid1->Cells(col, r), QStringLiteral("done!"));
@@ -249,8 +249,8 @@ TEST_F(ChartSetupTest, SnappedPicksLandOnTheIntersections)
     for (int i = 0; i < 6; ++i) {
         const int row = i / 2;
         const bool left = i % 2 == 0;
-        const std::string expected = GridPickLine(left, left ? S().GridLeftX[size_t(row)] : S().GridRightX[size_t(row)],
-                                                  left ? S().GridLeftY[size_t(row)] : S().GridRightY[size_t(row)],
+        const std::string expected = GridPickLine(left, left ? S().Rows[size_t(row)].Left.X : S().Rows[size_t(row)].Right.X,
+                                                  left ? S().Rows[size_t(row)].Left.Y : S().Rows[size_t(row)].Right.Y,
                                                   chart.SpanMinutes);
         EXPECT_EQ(lines6[i].toStdString(), expected);
     }
@@ -268,8 +268,8 @@ TEST_F(ChartSetupTest, CtrlTakesTheExactPixel)
     form->StringGrid1->SetCurrent(2, 1);
     form->StringGrid1Click();
     ClickAt(x, y, true);
-    EXPECT_EQ(S().GridLeftX[0], x);
-    EXPECT_EQ(S().GridLeftY[0], y);
+    EXPECT_EQ(S().Rows[0].Left.X, x);
+    EXPECT_EQ(S().Rows[0].Left.Y, y);
     EXPECT_FALSE(QFile::exists(QStringLiteral("pixels.csv")));
     EXPECT_EQ(DiagnosticLines(), QStringList{QString::fromStdString(GridPickLine(true, x, y, 0))});
 
@@ -277,7 +277,7 @@ TEST_F(ChartSetupTest, CtrlTakesTheExactPixel)
     form->StringGrid1->SetCurrent(2, 1);
     form->StringGrid1Click();
     ClickAt(x, y, false);
-    EXPECT_NE(std::make_pair(S().GridLeftX[0], S().GridLeftY[0]), std::make_pair(x, y));
+    EXPECT_NE(std::make_pair(S().Rows[0].Left.X, S().Rows[0].Left.Y), std::make_pair(x, y));
 }
 
 TEST_F(ChartSetupTest, PickWithoutASelectedCellIsRefused)
@@ -354,8 +354,8 @@ TEST_F(ChartSetupTest, PressAfterAWheelScrollRecordsThePixelUnderThePointer)
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::ControlModifier);
         QApplication::sendEvent(image, &e);
     }
-    EXPECT_EQ(S().GridLeftX[0], under.x());
-    EXPECT_EQ(S().GridLeftY[0], under.y());
+    EXPECT_EQ(S().Rows[0].Left.X, under.x());
+    EXPECT_EQ(S().Rows[0].Left.Y, under.y());
     EXPECT_EQ(form->StringGrid1->Cells(2, 1), QStringLiteral("done!"));
 }
 
@@ -399,8 +399,8 @@ TEST_F(ChartSetupTest, CancelSelectionHidesThePromptAndKeepsThePick)
     EXPECT_EQ(form->StringGrid1->Cells(3, 1), QStringLiteral("Select..."));
 
     ClickAt(640, 333, true);
-    EXPECT_EQ(S().GridRightX[0], 640);
-    EXPECT_EQ(S().GridRightY[0], 333);
+    EXPECT_EQ(S().Rows[0].Right.X, 640);
+    EXPECT_EQ(S().Rows[0].Right.Y, 333);
     EXPECT_EQ(form->StringGrid1->Cells(3, 1), QStringLiteral("done!"));
     EXPECT_FALSE(S().PickRight);
 }

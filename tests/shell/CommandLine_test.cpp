@@ -1,5 +1,6 @@
 // Files given on the command line: what each argument asks for, and what the window does
 // with it once it is up — the same as its dialogs would with that file chosen.
+#include "CalibrationRows.h"
 #include "FileBytes.h"
 #include "FormFixture.h"
 #include "SyntheticChart.h"
@@ -80,11 +81,7 @@ protected:
         s.EndTime = s.RightTime - 240 * OneMinute;
         for (int line : {0, 3, 5, 7, 10}) {
             const SyntheticValueLine& l = truth.ValueLines[size_t(line)];
-            s.GridValues.push_back(float(l.Value));
-            s.GridLeftX.push_back(RoundHalfEven(l.Left.x()));
-            s.GridLeftY.push_back(RoundHalfEven(l.Left.y()));
-            s.GridRightX.push_back(RoundHalfEven(l.Right.x()));
-            s.GridRightY.push_back(RoundHalfEven(l.Right.y()));
+            s.Rows.push_back(PickedRow(float(l.Value), RoundHalfEven(l.Left.x()), RoundHalfEven(l.Left.y()), RoundHalfEven(l.Right.x()), RoundHalfEven(l.Right.y())));
         }
         s.GridPointCount = 5;
         const QString data = BasicDataFileName(image);

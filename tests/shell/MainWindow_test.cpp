@@ -217,8 +217,8 @@ TEST_F(MainWindowTest, StartUpFillsGridsStateAndSwatches)
     EXPECT_EQ(S().IntervalMinutes, 15);
     EXPECT_EQ(S().ColorPickTarget, -1);
     EXPECT_EQ(S().LineChoiceColor, clWhite);
-    EXPECT_EQ(S().GridLeftX.size(), 1u);
-    EXPECT_EQ(S().GridValues.size(), 1u);
+    EXPECT_EQ(S().Rows.size(), 1u);
+    EXPECT_EQ(S().Rows[0].Value, 0.0f);
     EXPECT_FALSE(S().ImageLoaded);
     EXPECT_EQ(S().MarkColors[0], clRed);
     EXPECT_EQ(S().MarkColors[1], clLime);

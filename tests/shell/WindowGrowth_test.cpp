@@ -154,7 +154,7 @@ TEST_F(WindowGrowthTest, CtrlClickRecordsThePixelUnderThePointerAtAnySizeAndScro
         QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, local);
 
         const size_t i = size_t(row - 1);
-        const QPoint recorded = col == 2 ? QPoint(S().GridLeftX[i], S().GridLeftY[i]) : QPoint(S().GridRightX[i], S().GridRightY[i]);
+        const QPoint recorded = col == 2 ? QPoint(S().Rows[i].Left.X, S().Rows[i].Left.Y) : QPoint(S().Rows[i].Right.X, S().Rows[i].Right.Y);
         EXPECT_EQ(recorded, shown);
         EXPECT_EQ(grid.Cells(col, row), QStringLiteral("done!"));
         // The markers go; the next look at the screen sees only the chart.

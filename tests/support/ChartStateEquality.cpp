@@ -24,9 +24,15 @@ void Note(std::ostringstream& out, const char* name, const T& a, const T& b)
     Note(out, "colours", std::tie(x.BackColor, x.GridColor, x.TraceColor, x.LineChoiceColor),
          std::tie(y.BackColor, y.GridColor, y.TraceColor, y.LineChoiceColor));
     Note(out, "ColorPickTarget", x.ColorPickTarget, y.ColorPickTarget);
-    Note(out, "grid rows", std::tie(x.GridPointCount, x.GridValues, x.GridLeftX, x.GridLeftY, x.GridRightX, x.GridRightY),
-         std::tie(y.GridPointCount, y.GridValues, y.GridLeftX, y.GridLeftY, y.GridRightX, y.GridRightY));
-    Note(out, "marks", std::tie(x.LeftMarks, x.RightMarks), std::tie(y.LeftMarks, y.RightMarks));
+    Note(out, "GridPointCount", x.GridPointCount, y.GridPointCount);
+    for (size_t k = 0; k < std::min(x.Rows.size(), y.Rows.size()); ++k) {
+        const TCalibrationRow &a = x.Rows[k], &b = y.Rows[k];
+        if (!(std::tie(a.Value, a.Left, a.Right, a.LeftPicked, a.RightPicked) ==
+              std::tie(b.Value, b.Left, b.Right, b.LeftPicked, b.RightPicked)))
+            out << " row " << k;
+        if (!(std::tie(a.LeftMark, a.RightMark) == std::tie(b.LeftMark, b.RightMark))) out << " marks of row " << k;
+    }
+    if (x.Rows.size() != y.Rows.size()) out << " row count";
     Note(out, "picks", std::tie(x.PickLeft, x.PickRight, x.GridCellSelected, x.SelCol, x.SelRow),
          std::tie(y.PickLeft, y.PickRight, y.GridCellSelected, y.SelCol, y.SelRow));
     Note(out, "dates", std::tie(x.LeftTime, x.RightTime, x.StartTime, x.EndTime),

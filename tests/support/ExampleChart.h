@@ -2,7 +2,7 @@
 // The worked example chart: a week's barogram from 05/03/2019 08:00 to 12/03/2019 08:00,
 // extracted from 05/03/2019 12:00 to 11/03/2019 18:30, with sampled paper, grid and ink.
 #include "platform/DateTime.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 inline void ApplyExampleChart(TChartState& s)
 {

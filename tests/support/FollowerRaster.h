@@ -5,7 +5,7 @@
 #include "TempDir.h"
 #include "platform/DateTime.h"
 #include "platform/TColor.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 #include "trace/FollowState.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+#include "CalibrationRows.h"
 #include "TruthCalibration.h"
 
 #include "calibration/TimeArc.h"
@@ -27,11 +28,7 @@ void AddTruthRows(const SyntheticChart& chart, std::initializer_list<int> lines,
 {
     for (const int line : lines) {
         const SyntheticValueLine& l = chart.ValueLines.at(size_t(line));
-        s.GridValues.push_back(float(l.Value));
-        s.GridLeftX.push_back(int(std::lrint(l.Left.x())));
-        s.GridLeftY.push_back(int(std::lrint(l.Left.y())));
-        s.GridRightX.push_back(int(std::lrint(l.Right.x())));
-        s.GridRightY.push_back(int(std::lrint(l.Right.y())));
+        s.Rows.push_back(PickedRow(float(l.Value), int(std::lrint(l.Left.x())), int(std::lrint(l.Left.y())), int(std::lrint(l.Right.x())), int(std::lrint(l.Right.y()))));
     }
-    s.GridPointCount = int(s.GridValues.size());
+    s.GridPointCount = int(s.Rows.size());
 }

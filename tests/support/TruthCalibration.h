@@ -2,7 +2,7 @@
 // The calibration a perfect solve of a synthetic chart gives, straight from its truth: for tests
 // and benchmarks that start after the solve.
 #include "SyntheticChart.h"
-#include "shell/ChartState.h"
+#include "state/ChartState.h"
 
 #include <initializer_list>
 

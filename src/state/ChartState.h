@@ -1,6 +1,7 @@
 #pragma once
-// The working state of the one chart being digitised. A plain record owned by the main
-// window; every handler reads and writes its fields directly.
+// The working state of the one chart being digitised: the one place a chart lives. The grid,
+// the spreadsheet and the captions are views of it. Copyable as a whole, so a snapshot of it
+// can be kept.
 #include "platform/Canvas.h"
 #include "platform/DateTime.h"
 #include "platform/TColor.h"
@@ -36,6 +37,16 @@ struct TBitMapSaved {
     TRect LeftLabelRect;
     TRect RightLabelRect;
     bool operator==(const TBitMapSaved&) const = default;
+};
+
+/// One row of the calibration grid: a value line's value and its two picked intersections, on
+/// the left and the right time line.
+struct TCalibrationRow {
+    float Value = 0;
+    TPoint Left, Right;
+    bool LeftPicked = false, RightPicked = false;
+    TBitMapSaved LeftMark, RightMark; ///< what lies under each pick's marker
+    bool operator==(const TCalibrationRow&) const = default;
 };
 
 /// One pluviogram siphon drop found on a hand trace.
@@ -83,10 +94,9 @@ struct TChartState {
     bool ColorsReady = false;
 
     // Calibration grid
-    int GridPointCount = 0;
-    std::vector<int> GridLeftX, GridLeftY, GridRightX, GridRightY;
-    std::vector<float> GridValues;
-    std::vector<TBitMapSaved> LeftMarks, RightMarks;
+    int GridPointCount = 0; ///< rows in use
+    /// The first GridPointCount rows are in use; one blank row is kept while none is.
+    std::vector<TCalibrationRow> Rows;
     bool PickLeft = false, PickRight = false;
     bool GridCellSelected = false;
     int SelCol = 0, SelRow = 0;
