@@ -78,10 +78,12 @@ void TForm1::Button1Click()
     s.StartTime = series.Start;
     s.DataCount = int(series.Values.size());
     s.DataValues = std::move(series.Values);
+    s.DataSources.clear();
     // Times at the steps and no pixels, so whatever reads the series stays inside its arrays.
     const std::int64_t start = SplitDayTime(s.StartTime).Total();
     s.DataTimes.assign(size_t(s.DataCount), s.StartTime);
     for (int i = 0; i < s.DataCount; ++i)
         DateTimeFromMs(start + std::int64_t(i) * s.IntervalMinutes * 60000, s.DataTimes[size_t(i)]);
     s.DataPoints.assign(size_t(s.DataCount), TPoint{});
+    RefreshSeriesPlot();
 }

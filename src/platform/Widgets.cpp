@@ -291,8 +291,24 @@ void TImageView::Refit()
     update();
 }
 
+void TImageView::SetMark(std::optional<QPoint> p)
+{
+    if (mark_) update(MarkRect());
+    mark_ = p;
+    if (mark_) update(MarkRect());
+}
+
+QRect TImageView::MarkRect() const
+{
+    if (!mark_) return {};
+    const QRect pixel = ToView(QRect(*mark_, QSize(1, 1)));
+    constexpr int kRing = 9;
+    return QRect(pixel.center() - QPoint(kRing + 2, kRing + 2), QSize(2 * kRing + 5, 2 * kRing + 5));
+}
+
 void TImageView::SetPicture(const QImage& image)
 {
+    mark_.reset();
     picture_.Assign(image);
     HookCanvas();
     Refit();
@@ -386,6 +402,12 @@ void TImageView::paintEvent(QPaintEvent* e)
     }
     const QRegion outside = QRegion(e->rect()) - QRegion(t);
     for (const QRect& o : outside) p.fillRect(o, palette().window());
+    if (mark_ && !Stretch) {
+        const QRect ring = MarkRect().adjusted(2, 2, -3, -3);
+        p.setPen(QPen(QColor(255, 0, 160), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(ring);
+    }
 }
 
 void TImageView::mousePressEvent(QMouseEvent* e)

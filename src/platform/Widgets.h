@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -160,6 +161,11 @@ public:
     /// The control's rectangle that shows raster rectangle `r`.
     QRect ToView(const QRect& r) const;
 
+    /// Rings raster pixel `p` on screen, over the picture and not in it; nothing: no ring.
+    /// A new picture takes the ring away.
+    void SetMark(std::optional<QPoint> p);
+    std::optional<QPoint> Mark() const { return mark_; }
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -179,6 +185,8 @@ private:
     TBitmap picture_;
     bool pressed_ = false;
     int zoomStep_ = 0;
+    std::optional<QPoint> mark_;
+    QRect MarkRect() const; // what the ring covers on the control
     QImage reduced_;      // the picture at a negative step: the mean of each block
     QRegion staleReduced_; // parts of reduced_ the picture has changed under since they were made
 };

@@ -38,6 +38,19 @@ void TForm1::EditSinglePointMIClick()
     s.MovePointStage = 1;
     BlinkerLbl->setText(QStringLiteral("Select Point to Move"));
     ActionMsgPanel->show();
+    // A point chosen on the series plot is the one to move.
+    if (plotChosenPoint_ >= 0 && plotChosenPoint_ < EditablePointCount(s)) SelectPointToMove(plotChosenPoint_);
+    plotChosenPoint_ = -1;
+}
+
+void TForm1::SelectPointToMove(int index)
+{
+    TChartState& s = State;
+    s.SelectedIdx = index;
+    Canvas& display = Image1->GetCanvas();
+    display.Pen.Color = clBlack;
+    CircleAround(display, s.DataPoints[size_t(s.SelectedIdx)]);
+    s.MovePointStage = 2;
 }
 
 void TForm1::MovePointClick()
@@ -52,11 +65,7 @@ void TForm1::MovePointClick()
             Dialogs().MessageDlg(kNoPointsToEditMessage, TMsgDlgType::mtError, mbOK);
             return;
         }
-        s.SelectedIdx = NearestPointIndex(s.DataPoints, count, s.MouseX, s.MouseY);
-        Canvas& display = Image1->GetCanvas();
-        display.Pen.Color = clBlack;
-        CircleAround(display, s.DataPoints[size_t(s.SelectedIdx)]);
-        s.MovePointStage = 2;
+        SelectPointToMove(NearestPointIndex(s.DataPoints, count, s.MouseX, s.MouseY));
         return;
     }
     const TUndoStep step = Checkpoint(QStringLiteral("Move Point"));
@@ -67,6 +76,8 @@ void TForm1::MovePointClick()
     s.DataPoints[i] = TPoint{s.MouseX, s.MouseY};
     // The plain reading of the pixel: a pluviogram's siphon offsets are not added back.
     s.DataValues[i] = PixelValue(s, s.MouseX, s.MouseY);
+    if (i >= s.DataSources.size()) s.DataSources.resize(i + 1, PointSource::AutoTrace);
+    s.DataSources[i] = PointSource::Moved;
     ShowDataPointsMI->setChecked(true);
     Redisplay();
 }

@@ -78,6 +78,8 @@ void AddDataPoint(TChartState& s, int x, int y, TDateTime t)
     s.DataPoints.resize(n + 1);
     s.DataTimes.resize(n + 1);
     s.DataValues.resize(n + 1);
+    s.DataSources.resize(n + 1);
+    s.DataSources[n] = PointSource::HandTrace;
     s.DataPoints[n] = TPoint{x, y};
     s.DataTimes[n] = t;
     s.DataValues[n] = value;
@@ -151,6 +153,7 @@ SeriesOutcome ExtractSeries(TChartState& s, bool pluviogram, const SeriesHooks& 
     s.DataPoints.clear();
     s.DataTimes.clear();
     s.DataValues.clear();
+    s.DataSources.clear();
 
     const int vertices = std::min<int>(s.HandCount, int(s.HandPoints.size()));
     const std::int64_t step = std::max(1, s.IntervalMinutes);

@@ -43,6 +43,7 @@ void TForm1::ComputeSeries()
     ShowSiphonFalls();
     DrawHandTrace(Image1->GetCanvas(), s, OverlayReadings(), 1);
     Image1->unsetCursor();
+    RefreshSeriesPlot();
 }
 
 bool TForm1::SaveHandTrace()

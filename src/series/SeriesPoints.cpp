@@ -15,9 +15,8 @@ TDateTime SlotTime(TDateTime start, int intervalMinutes, long long index)
 
 std::vector<SeriesPoint> SeriesPointsOf(const TChartState& s)
 {
-    // The state does not yet say how each value was obtained: a series computed from a hand
-    // trace is hand-traced, any other came from the follower.
-    const PointSource source = s.HandCount > 0 ? PointSource::HandTrace : PointSource::AutoTrace;
+    // A series whose sources were not kept (a test series) is taken as the follower's.
+    const PointSource fallback = s.HandCount > 0 ? PointSource::HandTrace : PointSource::AutoTrace;
     const size_t count = std::min(size_t(std::max(s.DataCount, 0)), s.DataValues.size());
     std::vector<SeriesPoint> out;
     out.reserve(count);
@@ -26,7 +25,7 @@ std::vector<SeriesPoint> SeriesPointsOf(const TChartState& s)
         p.Time = SlotTime(s.StartTime, s.IntervalMinutes, (long long)i);
         p.Value = s.DataValues[i];
         if (i < s.DataPoints.size()) p.Pixel = s.DataPoints[i];
-        p.Source = source;
+        p.Source = i < s.DataSources.size() ? s.DataSources[i] : fallback;
         out.push_back(p);
     }
     return out;

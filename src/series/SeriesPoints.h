@@ -4,13 +4,9 @@
 // series touches only SeriesPointsOf.
 #include "platform/DateTime.h"
 #include "platform/Types.h"
+#include "state/ChartState.h"
 
 #include <vector>
-
-struct TChartState;
-
-/// How a series value was obtained.
-enum class PointSource { AutoTrace, HandTrace, Moved, Retraced };
 
 struct SeriesPoint {
     TDateTime Time = 0; ///< the time step's own time: StartTime + i steps

@@ -4,6 +4,7 @@
 #include "calibration/ChartMapping.h"
 #include "platform/TextFormat.h"
 #include "shell/uVellum.h"
+#include "window/SeriesPlot.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -60,6 +61,7 @@ void TForm1::Image1MouseMove(int x, int y)
     const int chartType = ChartTypeRG->ItemIndex();
     if (const auto z = CalibratedValue(s, chartType, x, y)) Label26->setText(WindowFormat("z= %.2f", *z));
 
+    SeriesPlot->MarkTime(TimeOfPixel(s, chartType, x, y));
     if (s.TimeReadout) {
         DateTimeValueLbl->setText(SeriesReadoutText(TimeOfPixel(s, chartType, x, y), PixelValue(s, x, y)));
     }

@@ -233,6 +233,8 @@ TUndoStep::~TUndoStep()
 {
     if (!form_) return;
     --form_->undoDepth_;
+    // Whatever the action did to the series, the plot shows it.
+    form_->RefreshSeriesPlot();
     if (newChart_) {
         if (form_->State.SourceImage.cacheKey() != sourceKey_) form_->ForgetHistory();
         return;
@@ -308,6 +310,7 @@ void TForm1::RestoreSnapshot(const TChartSnapshot& to, const TChartSnapshot& fro
     State.PickLeft = pickLeft;
     State.PickRight = pickRight;
     if (DataViewPanel->isVisible()) FillSpreadsheet();
+    RefreshSeriesPlot();
     if (ResidualsPanel && ResidualsPanel->isVisible()) RefreshResidualsPanel();
 }
 

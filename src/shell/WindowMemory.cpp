@@ -3,6 +3,7 @@
 #include "shell/uVellum.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
@@ -16,6 +17,7 @@ namespace {
 const QString kFrame = QStringLiteral("Window/Frame"); // title bar and borders included
 const QString kSize = QStringLiteral("Window/Size");   // the client area
 const QString kMaximized = QStringLiteral("Window/Maximized");
+const QString kSeriesPlotArea = QStringLiteral("Panels/SeriesPlotArea"); // the side it is docked on
 // The zoom belongs here as well once the view has one: saved and restored beside these.
 
 // The panels the operator switches on and off in the View menu.
@@ -26,6 +28,7 @@ struct PanelSwitch {
 const PanelSwitch kPanels[] = {
     {"Panels/Magnifier", &TForm1::MagnifierMI},
     {"Panels/CalibrationResiduals", &TForm1::ShowResidualsMI},
+    {"Panels/SeriesPlot", &TForm1::SeriesPlotMI},
 };
 
 // A window smaller than this, or placed beyond this, was not left there by an operator.
@@ -105,6 +108,7 @@ void RememberWindow(const TForm1& form, QSettings& settings)
         settings.setValue(kSize, client.size());
     }
     for (const PanelSwitch& p : kPanels) settings.setValue(QLatin1String(p.Key), (form.*p.Action)->isChecked());
+    settings.setValue(kSeriesPlotArea, int(form.dockWidgetArea(form.SeriesPlotDock)));
 }
 
 void RestoreWindow(TForm1& form, QSettings& settings)
@@ -120,6 +124,10 @@ void RestoreWindow(TForm1& form, QSettings& settings)
     form.move(placed.topLeft());
     form.resize(client - (frame.size() - placed.size()));
     if (settings.value(kMaximized).toBool()) form.setWindowState(form.windowState() | Qt::WindowMaximized);
+    const int area = settings.value(kSeriesPlotArea, int(Qt::BottomDockWidgetArea)).toInt();
+    for (Qt::DockWidgetArea a : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea,
+                                 Qt::BottomDockWidgetArea})
+        if (area == int(a) && form.dockWidgetArea(form.SeriesPlotDock) != a) form.addDockWidget(a, form.SeriesPlotDock);
     for (const PanelSwitch& p : kPanels)
         if (const QString key = QLatin1String(p.Key); settings.contains(key))
             (form.*p.Action)->setChecked(settings.value(key).toBool());

@@ -3,12 +3,14 @@
 #include "calibration/CalibrationGrid.h"
 #include "platform/MagnifierView.h"
 #include "platform/TColor.h"
+#include "window/SeriesPlot.h"
 #include "window/uTimeInterval.h"
 
 #include <QAction>
 #include <QKeySequence>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -184,6 +186,7 @@ void TForm1::BuildMenu()
     FileMI->addSeparator();
     ApproveMI = MakeAction(FileMI, "ApproveMI", QStringLiteral("Approve and Save..."));
     ExportSefMI = MakeAction(FileMI, "ExportSefMI", QStringLiteral("Export Station Exchange Format..."));
+    ExportSefMI->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     ExitMI = MakeAction(FileMI, "ExitMI", QStringLiteral("Exit"));
 
     EditMI = Named(bar->addMenu(QStringLiteral("Edit")), "EditMI");
@@ -225,6 +228,9 @@ void TForm1::BuildMenu()
     MagnifierMI->setChecked(true);
     ShowResidualsMI = MakeAction(ViewMI, "ShowResidualsMI", QStringLiteral("Calibration Residuals"));
     ShowResidualsMI->setCheckable(true); // off: the solve shows no table and draws no arrows
+    SeriesPlotMI = MakeAction(ViewMI, "SeriesPlotMI", QStringLiteral("Series Plot"));
+    SeriesPlotMI->setCheckable(true);
+    SeriesPlotMI->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
 
     // Check marks are switched by the handlers, not by Qt on a click.
     for (QAction* a : {ShowHandTraceMI, ShowControlPointsMI, ShowDataPointsMI, GridOverlayVisibleMI}) {
@@ -438,6 +444,15 @@ void TForm1::BuildLayout()
     frame->setWidgetResizable(true);
     frame->setWidget(client);
     setCentralWidget(frame);
+
+    SeriesPlotDock = Named(new QDockWidget(QStringLiteral("Series Plot"), this), "SeriesPlotDock");
+    SeriesPlotDock->setAccessibleName(QStringLiteral("Series Plot"));
+    SeriesPlotDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::RightDockWidgetArea | Qt::LeftDockWidgetArea |
+                                    Qt::TopDockWidgetArea);
+    SeriesPlot = new TSeriesPlot(SeriesPlotDock);
+    SeriesPlotDock->setWidget(SeriesPlot);
+    addDockWidget(Qt::BottomDockWidgetArea, SeriesPlotDock);
+    SeriesPlotDock->hide();
 }
 
 void TForm1::BindEvents()
@@ -513,6 +528,17 @@ void TForm1::BindEvents()
     connect(ScrollBox1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateMagnifier(); });
     connect(ScrollBox1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateMagnifier(); });
     bindSwitch(ShowResidualsMI, &TForm1::ShowResidualsMIClick);
+    // Qt's own flip of the mark (a click, the shortcut, the remembered setting) shows or hides it.
+    connect(SeriesPlotMI, &QAction::toggled, this, [this](bool on) {
+        if (SeriesPlotDock->isHidden() == on) SeriesPlotDock->setVisible(on);
+        if (on) RefreshSeriesPlot();
+    });
+    // Closed by its own button: the menu's mark goes too (a minimised window hides it too, but
+    // does not make it hidden).
+    connect(SeriesPlotDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!visible && SeriesPlotDock->isHidden()) SeriesPlotMI->setChecked(false);
+    });
+    SeriesPlot->OnPointChosen = [this](int index) { SeriesPlotPointChosen(index); };
     connect(GridSettingsMI, &QAction::triggered, this, [this] { GridSettingsMIClick(); });
     connect(ReDisplayImageMI, &QAction::triggered, this, [this] { Redisplay(); });
     connect(ShowSpreadsheetOutputMI, &QAction::triggered, this, [this] { ShowSpreadsheetOutputMIClick(); });

@@ -29,6 +29,8 @@ class QToolButton;
 class TMagnifierView;
 class TTimeIntervalFrm;
 class TResidualsPanel;
+class TSeriesPlot;
+class QDockWidget;
 struct CalibrationResiduals;
 struct DatesDoneNeeds;
 struct OverlayControls;
@@ -336,6 +338,17 @@ public:
     void CancelBtnClick();
     void DoneBtnClick();
 
+    // ---- series plot ----
+    QDockWidget* SeriesPlotDock; // "Series Plot", beside or below the chart
+    TSeriesPlot* SeriesPlot;
+    QAction* SeriesPlotMI; // "Series Plot" in the View menu, checked while the panel shows
+    void SeriesPlotMIClick();
+    /// The plot shows the series as the chart state holds it now.
+    void RefreshSeriesPlot();
+    /// A point of the plot was clicked: the image scrolls to it, rings it, and it is the point
+    /// "Edit Single Data Point" moves next.
+    void SeriesPlotPointChosen(int index);
+
     // ---- persistence and output ----
     void ApproveBtnClick();
     void LoadSavedBtnClick();
@@ -377,6 +390,9 @@ private:
     void SampleColorClick(int x, int y);
     void GridPickClick(int x, int y);
     void MovePointClick();
+    /// Stage one of a point move: point `index` is the one to move.
+    void SelectPointToMove(int index);
+    int plotChosenPoint_ = -1; // chosen on the plot, moved by the next "Edit Single Data Point"
     void HandPointEditClick();
     void HandTraceClick();
     void EditPointClick();

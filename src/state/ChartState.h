@@ -20,6 +20,9 @@ enum TChartType { ctBarogram = 0, ctThermogram = 1, ctHygrogram = 2, ctPluviogra
 /// The columns of the calibration grid; SelCol holds one of them.
 constexpr int kRowNumberCol = 0, kValueCol = 1, kLeftCol = 2, kRightCol = 3;
 
+/// How a series value was obtained: the views colour and label points by it.
+enum class PointSource : unsigned char { AutoTrace, HandTrace, Moved, Retraced };
+
 /// The follower FollowMode names: stepping by rows (steep stretches) or by columns.
 enum TFollowMode { fmRows = 0, fmColumns = 1 };
 
@@ -124,6 +127,8 @@ struct TChartState {
     std::vector<TPoint> DataPoints;
     std::vector<TDateTime> DataTimes;
     std::vector<float> DataValues;
+    /// Beside DataValues: how each value was obtained.
+    std::vector<PointSource> DataSources;
     int IntervalMinutes = 0;
     int SpikeCount = 0;
     std::vector<TSpikes> Spikes;

@@ -117,6 +117,7 @@ void TForm1::StartTrace()
         s.DataTimes.assign(1, s.StartTime);
         // Read like every later sample (the spline on hygrograms), not always from the plane.
         s.DataValues.assign(1, TracedValue(s, s.MouseX, s.MouseY, 0.0f));
+        s.DataSources.assign(1, PointSource::AutoTrace);
         // The pen's reading already holds the rain before the start; only the drops are added.
         s.SiphonOffset = 0.0f;
         s.SiphonFalls.clear();

@@ -31,6 +31,8 @@ void RecordSample(TFollowState& f, TChartState& s)
         s.DataPoints.resize(n);
         s.DataTimes.resize(n);
         s.DataValues.resize(n);
+        s.DataSources.resize(n, PointSource::AutoTrace);
+        s.DataSources[n - 1] = PointSource::AutoTrace;
         s.DataTimes[n - 1] = s.TraceTime;
         s.DataPoints[n - 1] = TPoint{f.BestX, f.BestY};
         s.NextTime = s.NextTime + s.IntervalMinutes * OneMinute;
@@ -49,6 +51,8 @@ void RecordSample(TFollowState& f, TChartState& s)
     s.DataTimes[size_t(i)] = s.TraceTime;
     s.DataPoints[size_t(i)] = TPoint{f.BestX, f.BestY};
     s.DataValues[size_t(i)] = TracedValue(s, f.BestX, f.BestY, 0.0f);
+    if (size_t(i) >= s.DataSources.size()) s.DataSources.resize(size_t(i) + 1, PointSource::AutoTrace);
+    s.DataSources[size_t(i)] = PointSource::Retraced;
     s.NextTime = s.NextTime + s.IntervalMinutes * OneMinute;
     f.Log.RetraceFragment(i);
     s.EditFirstIdx = i + 1;

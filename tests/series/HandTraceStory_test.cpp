@@ -189,6 +189,8 @@ TEST_P(HandTraceStoryTest, SeriesFollowsTheTrueCurve)
     const TChartState& s = S();
     const int steps = int(std::llround((End(chart) - Start(chart)) * 1440)) / c.Interval;
     ASSERT_EQ(s.DataCount, steps + 1);
+    ASSERT_EQ(s.DataSources.size(), size_t(s.DataCount));
+    for (PointSource source : s.DataSources) EXPECT_EQ(int(source), int(PointSource::HandTrace));
     EXPECT_TRUE(s.TimeReadout);
     EXPECT_FALSE(form->TimePanel->isHidden());
     const double vpp = std::fabs(s.ValueCY); // value per pixel of height

@@ -183,7 +183,8 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates)
                          {"Show Spreadsheet Output", false, -1},
                          {"-", true, -1},
                          {"Magnifier", true, 1},
-                         {"Calibration Residuals", true, 0}});
+                         {"Calibration Residuals", true, 0},
+                         {"Series Plot", true, 0}});
     check(form->GridOverlayMI, {{"Visible", true, 1}, {"Grid Settings...", true, -1}});
     const QList<QAction*> top = form->menuBar()->actions();
     ASSERT_EQ(top.size(), 3);

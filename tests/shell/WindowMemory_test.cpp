@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QDockWidget>
 #include <QSettings>
 
 namespace {
@@ -66,6 +67,9 @@ TEST_F(WindowMemoryTest, SizePlaceAndPanelsComeBack)
     ASSERT_FALSE(form->ShowResidualsMI->isChecked());
     form->MagnifierMIClick();
     form->ShowResidualsMIClick();
+    ASSERT_FALSE(form->SeriesPlotMI->isChecked());
+    form->SeriesPlotMIClick();
+    form->addDockWidget(Qt::RightDockWidgetArea, form->SeriesPlotDock);
     // As the program does: remembered once the window has closed.
     form->close();
     {
@@ -77,6 +81,9 @@ TEST_F(WindowMemoryTest, SizePlaceAndPanelsComeBack)
     EXPECT_EQ(next->size(), QSize(640, 480));
     EXPECT_FALSE(next->MagnifierMI->isChecked());
     EXPECT_TRUE(next->ShowResidualsMI->isChecked());
+    EXPECT_TRUE(next->SeriesPlotMI->isChecked());
+    EXPECT_TRUE(next->SeriesPlotDock->isVisible());
+    EXPECT_EQ(next->dockWidgetArea(next->SeriesPlotDock), Qt::RightDockWidgetArea);
     EXPECT_FALSE(next->isMaximized());
 }
 

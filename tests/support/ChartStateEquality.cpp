@@ -39,8 +39,8 @@ void Note(std::ostringstream& out, const char* name, const T& a, const T& b)
          std::tie(y.LeftTime, y.RightTime, y.StartTime, y.EndTime));
     Note(out, "value plane", std::tie(x.ValueC0, x.ValueCX, x.ValueCY), std::tie(y.ValueC0, y.ValueCX, y.ValueCY));
     Note(out, "time plane", std::tie(x.TimeC0, x.TimeCX, x.TimeCY), std::tie(y.TimeC0, y.TimeCX, y.TimeCY));
-    Note(out, "series", std::tie(x.DataCount, x.DataPoints, x.DataTimes, x.DataValues),
-         std::tie(y.DataCount, y.DataPoints, y.DataTimes, y.DataValues));
+    Note(out, "series", std::tie(x.DataCount, x.DataPoints, x.DataTimes, x.DataValues, x.DataSources),
+         std::tie(y.DataCount, y.DataPoints, y.DataTimes, y.DataValues, y.DataSources));
     Note(out, "hand trace", std::tie(x.HandCount, x.HandPoints, x.HandTracing), std::tie(y.HandCount, y.HandPoints, y.HandTracing));
     Note(out, "modes", std::tie(x.ScanArmed, x.MovePoint, x.MovePointStage, x.EditMode, x.EditRescan, x.HandPointEdit),
          std::tie(y.ScanArmed, y.MovePoint, y.MovePointStage, y.EditMode, y.EditRescan, y.HandPointEdit));

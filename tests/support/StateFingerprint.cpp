@@ -52,6 +52,7 @@ std::string StateFingerprint(const TChartState& s)
     Add(out, "dataCount", s.DataCount);
     AddAll(out, "dataTimes", s.DataTimes);
     AddAll(out, "dataValues", s.DataValues);
+    for (PointSource p : s.DataSources) Add(out, "source", int(p));
     for (const TPoint& p : s.DataPoints) out += fmt::format("point {},{}\n", p.X, p.Y);
     Add(out, "handCount", s.HandCount);
     for (const TPoint& p : s.HandPoints) out += fmt::format("hand {},{}\n", p.X, p.Y);
