@@ -2,12 +2,12 @@
 // display is drawn again from the restored state; a turn is made again from the source.
 #include "calibration/CalibrationGrid.h"
 #include "calibration/CalibrationResiduals.h"
-#include "window/ResidualsPanel.h"
 #include "calibration/TimeArc.h"
 #include "display/Overlays.h"
-#include "platform/MagnifierView.h"
 #include "platform/FileWrite.h"
+#include "platform/MagnifierView.h"
 #include "shell/uVellum.h"
+#include "window/ResidualsPanel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -47,9 +47,10 @@ std::vector<QWidget*> ChartControls(const TForm1& form)
     for (QWidget* w : form.findChildren<QWidget*>()) {
         const QString name = w->objectName();
         if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || w->window() != &form) continue;
-        if (w == static_cast<QWidget*>(form.ScrollBox1) || w == form.Image1 || w == form.Image3 || w == form.StringGrid2 ||
-            w == form.DataViewPanel || w == static_cast<QWidget*>(form.Magnifier) || w == form.Label29 ||
-            w == form.DateTimeValueLbl || w == form.Label26 || w == form.Label14) // the spreadsheet is drawn again; the rest follow the pointer
+        if (w == static_cast<QWidget*>(form.ScrollBox1) || w == form.Image1 || w == form.Image3 ||
+            w == form.StringGrid2 || w == form.DataViewPanel || w == static_cast<QWidget*>(form.Magnifier) ||
+            w == form.Label29 || w == form.DateTimeValueLbl || w == form.Label26 ||
+            w == form.Label14) // the spreadsheet is drawn again; the rest follow the pointer
             continue;
         if (qobject_cast<TImageView*>(w) && w != form.BGColorImage && w != form.GridColorImage &&
             w != form.LineColorImage)
@@ -115,7 +116,8 @@ void ApplyView(QWidget* w, const TControlView& v)
         const int cols = grid->ColCount();
         for (int r = 0; r < v.Rows; ++r)
             for (int c = 0; c < cols && size_t(r * cols + c) < v.Items.size(); ++c)
-                if (grid->Cells(c, r) != v.Items[size_t(r * cols + c)]) grid->SetCells(c, r, v.Items[size_t(r * cols + c)]);
+                if (grid->Cells(c, r) != v.Items[size_t(r * cols + c)])
+                    grid->SetCells(c, r, v.Items[size_t(r * cols + c)]);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         if (label->text() != v.Text) label->setText(v.Text);
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
@@ -167,8 +169,9 @@ bool SameFiguresBesideSeries(const TChartSnapshot& a, const TChartSnapshot& b)
     const TChartState& x = a.Chart;
     const TChartState& y = b.Chart;
     return a.Arc == b.Arc && x.RotationAngle == y.RotationAngle && x.HandCount == y.HandCount &&
-           x.HandPoints == y.HandPoints && x.GridPointCount == y.GridPointCount && x.Rows == y.Rows &&
-           x.LeftTime == y.LeftTime && x.RightTime == y.RightTime && x.IntervalMinutes == y.IntervalMinutes &&
+           (a.HandPoints == b.HandPoints || (a.HandPoints && b.HandPoints && *a.HandPoints == *b.HandPoints)) &&
+           x.GridPointCount == y.GridPointCount && x.Rows == y.Rows && x.LeftTime == y.LeftTime &&
+           x.RightTime == y.RightTime && x.IntervalMinutes == y.IntervalMinutes &&
            x.MinutesPerPixel == y.MinutesPerPixel && x.PixelsPerMinute == y.PixelsPerMinute &&
            x.SpanPixels == y.SpanPixels && x.SpanMinutes == y.SpanMinutes && x.TimeC0 == y.TimeC0 &&
            x.TimeCX == y.TimeCX && x.TimeCY == y.TimeCY && x.SlantDX == y.SlantDX && x.SlantDY == y.SlantDY &&
@@ -180,7 +183,9 @@ bool SameFiguresBesideSeries(const TChartSnapshot& a, const TChartSnapshot& b)
 QRect SeriesChange(const TChartState& a, const TChartState& b)
 {
     constexpr int kReach = 4 + 3 + 1; // circle radius, pen, rounding
-    const auto shown = [](const TChartState& s) { return std::min<size_t>(size_t(std::max(s.DataCount, 0)), s.DataPoints.size()); };
+    const auto shown = [](const TChartState& s) {
+        return std::min<size_t>(size_t(std::max(s.DataCount, 0)), s.DataPoints.size());
+    };
     const size_t na = shown(a), nb = shown(b);
     QRect r;
     for (size_t i = 0; i < std::max(na, nb); ++i) {
@@ -250,7 +255,7 @@ TUndoStep::~TUndoStep()
 TChartSnapshot TForm1::TakeSnapshot() const
 {
     TChartSnapshot s;
-    s.Chart = ChartPartOf(State);
+    TakeChartPart(s, State);
     auto controls = std::make_shared<std::vector<TControlView>>();
     for (QWidget* w : ChartControls(*this)) controls->push_back(ViewOf(w));
     for (QAction* a : ChartActions(*this)) controls->push_back(ViewOf(a));
@@ -264,7 +269,7 @@ TChartSnapshot TForm1::TakeSnapshot() const
 void TForm1::RestoreSnapshot(const TChartSnapshot& to, const TChartSnapshot& from)
 {
     const OverlayControls readingsBefore = OverlayReadings();
-    RestoreChartPart(State, to.Chart);
+    RestoreChartPart(State, to);
     XCenter = to.Arc[0];
     YCenter = to.Arc[1];
     RadiusX = to.Arc[2];

@@ -35,8 +35,25 @@ void RestoreChartPart(TChartState& live, const TChartState& chart)
     live.ScanCancel = cancel;
 }
 
+void TakeChartPart(TChartSnapshot& snapshot, const TChartState& s)
+{
+    snapshot.Chart = ChartPartOf(s);
+    snapshot.HandPoints = std::make_shared<const std::vector<TPoint>>(std::move(snapshot.Chart.HandPoints));
+    snapshot.Chart.HandPoints.clear();
+}
+
+void RestoreChartPart(TChartState& live, const TChartSnapshot& snapshot)
+{
+    RestoreChartPart(live, snapshot.Chart);
+    if (snapshot.HandPoints) live.HandPoints = *snapshot.HandPoints;
+}
+
 bool TChartSnapshot::operator==(const TChartSnapshot& o) const
 {
+    static const std::vector<TPoint> kNoPoints;
+    const std::vector<TPoint>& hand = HandPoints ? *HandPoints : kNoPoints;
+    const std::vector<TPoint>& otherHand = o.HandPoints ? *o.HandPoints : kNoPoints;
+    if (HandPoints != o.HandPoints && hand != otherHand) return false;
     const bool sameControls = Controls == o.Controls || (Controls && o.Controls && *Controls == *o.Controls) ||
                               ((!Controls || Controls->empty()) && (!o.Controls || o.Controls->empty()));
     return sameControls && Arc == o.Arc && ColorSampledOn == o.ColorSampledOn && Residuals == o.Residuals &&
@@ -45,19 +62,22 @@ bool TChartSnapshot::operator==(const TChartSnapshot& o) const
 
 namespace {
 
-// Lets `s` hold the controls of `neighbour` when they are the same, so that only one copy stays.
-void ShareControls(TChartSnapshot& s, const std::vector<ChartHistory::Step>& list)
+// Lets `s` hold the controls and the hand trace of the neighbouring step where they are the
+// same, so that only one copy stays.
+void ShareWithNeighbour(TChartSnapshot& s, const std::vector<ChartHistory::Step>& list)
 {
-    if (list.empty() || !s.Controls) return;
-    const auto& other = list.back().Snapshot.Controls;
-    if (other && other != s.Controls && *other == *s.Controls) s.Controls = other;
+    if (list.empty()) return;
+    const TChartSnapshot& n = list.back().Snapshot;
+    if (n.Controls && s.Controls && n.Controls != s.Controls && *n.Controls == *s.Controls) s.Controls = n.Controls;
+    if (n.HandPoints && s.HandPoints && n.HandPoints != s.HandPoints && *n.HandPoints == *s.HandPoints)
+        s.HandPoints = n.HandPoints;
 }
 
 } // namespace
 
 void ChartHistory::Record(const QString& caption, TChartSnapshot before, int savesBefore)
 {
-    ShareControls(before, undo_);
+    ShareWithNeighbour(before, undo_);
     undo_.push_back(Step{caption, std::move(before), savesBefore});
     redo_.clear();
 }
@@ -67,7 +87,7 @@ std::optional<ChartHistory::Step> ChartHistory::Undo(TChartSnapshot current)
     if (undo_.empty()) return std::nullopt;
     Step back = std::move(undo_.back());
     undo_.pop_back();
-    ShareControls(current, redo_);
+    ShareWithNeighbour(current, redo_);
     redo_.push_back(Step{back.Caption, std::move(current), back.SavesBefore});
     return back;
 }
@@ -77,7 +97,7 @@ std::optional<ChartHistory::Step> ChartHistory::Redo(TChartSnapshot current)
     if (redo_.empty()) return std::nullopt;
     Step forward = std::move(redo_.back());
     redo_.pop_back();
-    ShareControls(current, undo_);
+    ShareWithNeighbour(current, undo_);
     undo_.push_back(Step{forward.Caption, std::move(current), forward.SavesBefore});
     return forward;
 }

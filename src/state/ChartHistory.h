@@ -31,7 +31,10 @@ struct TControlView {
 /// The chart at one moment: the state without rasters or pointer, the controls that show it,
 /// and what the window keeps beside the state.
 struct TChartSnapshot {
-    TChartState Chart;
+    TChartState Chart; ///< its HandPoints empty: they are kept below
+    /// The hand trace's vertices, shared with the neighbouring step when the same: a long trace
+    /// is the largest part of a step, and most actions leave it as it is.
+    std::shared_ptr<const std::vector<TPoint>> HandPoints;
     /// Shared with the neighbouring step when the controls showed the same: most actions change none.
     std::shared_ptr<const std::vector<TControlView>> Controls;
     std::array<double, 4> Arc{}; ///< the left time arc: centre x, y, radii x, y
@@ -42,6 +45,10 @@ struct TChartSnapshot {
 
 /// The chart's part of `s`: everything but the rasters and the pointer.
 TChartState ChartPartOf(const TChartState& s);
+/// The chart's part of `s` as a snapshot keeps it: the hand trace moved out of `Chart`.
+void TakeChartPart(TChartSnapshot& snapshot, const TChartState& s);
+/// Puts the chart of `snapshot` into `live`, keeping the rasters and the pointer of `live`.
+void RestoreChartPart(TChartState& live, const TChartSnapshot& snapshot);
 /// Puts `chart` into `live`, keeping the rasters and the pointer of `live`.
 void RestoreChartPart(TChartState& live, const TChartState& chart);
 

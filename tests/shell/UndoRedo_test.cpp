@@ -28,7 +28,8 @@ protected:
 
     void Load()
     {
-        SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(kWidth, kHeight);
+        SyntheticChartOptions o =
+            SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(kWidth, kHeight);
         o.Noise = 0;
         chart = RenderSyntheticChart(o);
         ASSERT_TRUE(SavePng(chart, Path(QStringLiteral("chart.png"))));
@@ -403,8 +404,8 @@ TEST_F(UndoTest, ARefusedActionLeavesNoStepAndAnEmptyHistoryOffersPlainUndo)
 TEST_F(UndoTest, TheShortcutsAreCtrlZCtrlShiftZAndCtrlY)
 {
     EXPECT_EQ(form->UndoMI->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
-    EXPECT_EQ(form->RedoMI->shortcuts(),
-              (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))}));
+    EXPECT_EQ(form->RedoMI->shortcuts(), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                                                              QKeySequence(QStringLiteral("Ctrl+Y"))}));
     const QList<QAction*> edit = form->EditMI->actions();
     ASSERT_GE(edit.size(), 2);
     EXPECT_EQ(edit[0], form->UndoMI);
@@ -461,6 +462,45 @@ TEST_F(UndoTest, LoadingAnotherChartForgetsTheHistory)
     LoadImage(Path(QStringLiteral("chart.png")));
     EXPECT_FALSE(form->History.CanUndo());
     EXPECT_EQ(form->UndoMI->text(), QStringLiteral("Undo"));
+}
+
+TEST(ChartHistory, StepsThatLeaveTheHandTraceShareOneCopyAndRestoreItWhole)
+{
+    TChartState live;
+    live.HandPoints.assign(5000, TPoint{});
+    for (int i = 0; i < 5000; ++i) live.HandPoints[size_t(i)] = TPoint{i, 100 + i % 7};
+    live.HandCount = 5000;
+    ChartHistory h;
+    std::vector<const std::vector<TPoint>*> kept;
+    for (int k = 0; k < 3; ++k) {
+        TChartSnapshot before;
+        TakeChartPart(before, live);
+        EXPECT_TRUE(before.Chart.HandPoints.empty()) << "the trace is kept once, beside the chart";
+        h.Record(QStringLiteral("Move Point"), std::move(before), 0);
+        live.DataPoints.push_back(TPoint{k, k}); // the action: the series changes, the trace not
+    }
+    // The third step's trace is the first's, not a copy of it.
+    TChartSnapshot now;
+    TakeChartPart(now, live);
+    auto third = h.Undo(now);
+    auto second = h.Undo(third->Snapshot);
+    ASSERT_TRUE(third && second && third->Snapshot.HandPoints);
+    EXPECT_EQ(third->Snapshot.HandPoints, second->Snapshot.HandPoints);
+
+    // A changed trace is kept on its own, and each step gives its own back.
+    live.HandPoints[42] = TPoint{-1, -1};
+    TChartSnapshot changed;
+    TakeChartPart(changed, live);
+    h.Record(QStringLiteral("Move Vertex"), changed, 0);
+    TChartState restored = live;
+    RestoreChartPart(restored, second->Snapshot);
+    EXPECT_EQ(restored.HandPoints.size(), 5000u);
+    EXPECT_EQ(restored.HandPoints[42], (TPoint{42, 100}));
+    EXPECT_EQ(restored.DataPoints.size(), 1u);
+    EXPECT_FALSE(changed == second->Snapshot);
+    TChartSnapshot same;
+    TakeChartPart(same, restored);
+    EXPECT_TRUE(same == second->Snapshot) << "equal traces in different copies are the same chart";
 }
 
 TEST(ChartHistory, UndoAndRedoWalkTheStepsAndANewStepDropsTheRedoList)

@@ -4,8 +4,7 @@
 
 namespace {
 
-template <class T>
-void Note(std::ostringstream& out, const char* name, const T& a, const T& b)
+template <class T> void Note(std::ostringstream& out, const char* name, const T& a, const T& b)
 {
     if (!(a == b)) out << ' ' << name;
 }
@@ -41,7 +40,8 @@ void Note(std::ostringstream& out, const char* name, const T& a, const T& b)
     Note(out, "time plane", std::tie(x.TimeC0, x.TimeCX, x.TimeCY), std::tie(y.TimeC0, y.TimeCX, y.TimeCY));
     Note(out, "series", std::tie(x.DataCount, x.DataPoints, x.DataTimes, x.DataValues, x.DataSources),
          std::tie(y.DataCount, y.DataPoints, y.DataTimes, y.DataValues, y.DataSources));
-    Note(out, "hand trace", std::tie(x.HandCount, x.HandPoints, x.HandTracing), std::tie(y.HandCount, y.HandPoints, y.HandTracing));
+    Note(out, "hand trace", std::tie(x.HandCount, x.HandPoints, x.HandTracing),
+         std::tie(y.HandCount, y.HandPoints, y.HandTracing));
     Note(out, "modes", std::tie(x.ScanArmed, x.MovePoint, x.MovePointStage, x.EditMode, x.EditRescan, x.HandPointEdit),
          std::tie(y.ScanArmed, y.MovePoint, y.MovePointStage, y.EditMode, y.EditRescan, y.HandPointEdit));
     return ::testing::AssertionFailure() << out.str();
@@ -50,6 +50,9 @@ void Note(std::ostringstream& out, const char* name, const T& a, const T& b)
 ::testing::AssertionResult SameSnapshot(const TChartSnapshot& a, const TChartSnapshot& b)
 {
     if (auto chart = SameChartPart(a.Chart, b.Chart); !chart) return chart;
+    static const std::vector<TPoint> kNoPoints;
+    if ((a.HandPoints ? *a.HandPoints : kNoPoints) != (b.HandPoints ? *b.HandPoints : kNoPoints))
+        return ::testing::AssertionFailure() << "the hand traces differ";
     if (a.Arc != b.Arc) return ::testing::AssertionFailure() << "the time arcs differ";
     if (a.Residuals != b.Residuals) return ::testing::AssertionFailure() << "the residuals differ";
     if (a.ColorSampledOn != b.ColorSampledOn) return ::testing::AssertionFailure() << "the colour samples differ";
@@ -72,8 +75,8 @@ void Note(std::ostringstream& out, const char* name, const T& a, const T& b)
 ::testing::AssertionResult SamePixels(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size())
-        return ::testing::AssertionFailure() << "sizes " << a.width() << "x" << a.height() << " and " << b.width()
-                                             << "x" << b.height();
+        return ::testing::AssertionFailure()
+               << "sizes " << a.width() << "x" << a.height() << " and " << b.width() << "x" << b.height();
     const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
     long differ = 0;
     int fx = -1, fy = -1;
