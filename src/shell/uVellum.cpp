@@ -531,7 +531,15 @@ void TForm1::BindEvents()
     // Qt's own flip of the mark (a click, the shortcut, the remembered setting) shows or hides it.
     connect(SeriesPlotMI, &QAction::toggled, this, [this](bool on) {
         if (SeriesPlotDock->isHidden() == on) SeriesPlotDock->setVisible(on);
-        if (on) RefreshSeriesPlot();
+        if (!on) return;
+        // First shown above or below, it takes a strip, not half the window.
+        const Qt::DockWidgetArea area = dockWidgetArea(SeriesPlotDock);
+        if (!SeriesPlotDock->property("sized").toBool() && !SeriesPlotDock->isFloating() &&
+            (area == Qt::BottomDockWidgetArea || area == Qt::TopDockWidgetArea)) {
+            resizeDocks({SeriesPlotDock}, {SeriesPlot->sizeHint().height()}, Qt::Vertical);
+            SeriesPlotDock->setProperty("sized", true);
+        }
+        RefreshSeriesPlot();
     });
     // Closed by its own button: the menu's mark goes too (a minimised window hides it too, but
     // does not make it hidden).

@@ -159,6 +159,10 @@ void TSeriesPlot::paintEvent(QPaintEvent*)
     p.setPen(QColor(160, 160, 160));
     p.drawRect(l.Values);
     if (pluviogram_) p.drawRect(l.Rain);
+    if (points_.empty()) {
+        p.drawText(l.Values, Qt::AlignCenter, QStringLiteral("No series yet"));
+        return;
+    }
 
     const auto yOf = [&](double v) { return l.Values.bottom() - (v - l.V0) / (l.V1 - l.V0) * l.Values.height(); };
     // The calibration rows: what the operator picked, as light lines to read values against.

@@ -161,6 +161,7 @@ SyntheticChartOptions SyntheticChartOptions::ScaledTo(int width, int height) con
     o.YCenter *= sy;
     o.RadiusY *= sy;
     o.Slant *= sy / sx;
+    o.BowPx *= sy;
     const double pen = 0.5 * (sx + sy);
     o.GridThickness *= pen;
     o.InkThickness *= pen;
@@ -169,7 +170,8 @@ SyntheticChartOptions SyntheticChartOptions::ScaledTo(int width, int height) con
 
 SyntheticChartOptions SyntheticChartOptions::AtResolution(double pixelsPerMm, double widthMm, double heightMm) const
 {
-    SyntheticChartOptions o = ScaledTo(int(std::lround(widthMm * pixelsPerMm)), int(std::lround(heightMm * pixelsPerMm)));
+    SyntheticChartOptions o =
+        ScaledTo(int(std::lround(widthMm * pixelsPerMm)), int(std::lround(heightMm * pixelsPerMm)));
     o.GridThickness = 0.15 * pixelsPerMm;
     o.InkThickness = 0.3 * pixelsPerMm;
     return o;
@@ -214,9 +216,51 @@ double SyntheticChart::HeightOfValue(double value) const
     return o.BottomLineY - f * (o.BottomLineY - o.TopLineY);
 }
 
+double SyntheticChart::PrintedLineHeight(int line, double x) const
+{
+    const SyntheticChartOptions& o = Options;
+    const double half = 0.5 * o.Width;
+    const double bow = o.BowPx * ((x - half) / half) * ((x - half) / half);
+    const double offset =
+        line >= 0 && size_t(line) < PrintedValueOffsets.size() ? PrintedValueOffsets[size_t(line)] : 0.0;
+    return HeightOfValue(o.BottomValue + line * o.ValueStep) + offset + bow;
+}
+
+double SyntheticChart::PrintedHeightOfValue(double value, double x) const
+{
+    if (EvenPrint()) return HeightOfValue(value);
+    const SyntheticChartOptions& o = Options;
+    const double f = (value - o.BottomValue) / o.ValueStep;
+    const int i = std::clamp(int(std::floor(f)), 0, o.ValueLines - 2);
+    const double a = PrintedLineHeight(i, x), b = PrintedLineHeight(i + 1, x);
+    return a + (f - i) * (b - a);
+}
+
+double SyntheticChart::PrintedLineY(int line, double x) const
+{
+    return PrintedLineHeight(line, x) - Slant * (x - SlantX0);
+}
+
+QPointF SyntheticChart::PrintedPoint(double minutesAfterLeft, double value) const
+{
+    QPointF p = TimeLinePoint(minutesAfterLeft, HeightOfValue(value));
+    if (EvenPrint()) return p;
+    // The print's height moves little with the column, so a few rounds settle the point.
+    for (int i = 0; i < 8; ++i) p = TimeLinePoint(minutesAfterLeft, PrintedHeightOfValue(value, p.x()));
+    return p;
+}
+
 double SyntheticChart::ValueAt(QPointF p) const
 {
     const SyntheticChartOptions& o = Options;
+    if (!EvenPrint()) {
+        // Read between the printed lines above and below, at this column.
+        const double u = DeslantedHeight(p);
+        int i = 0;
+        while (i < o.ValueLines - 2 && PrintedLineHeight(i + 1, p.x()) >= u) ++i;
+        const double a = PrintedLineHeight(i, p.x()), b = PrintedLineHeight(i + 1, p.x());
+        return o.BottomValue + (i + (u - a) / (b - a)) * o.ValueStep;
+    }
     double f = (o.BottomLineY - DeslantedHeight(p)) / (o.BottomLineY - o.TopLineY);
     if (IsHygrogram(o)) f = HygroValueFraction(f, o.HygroCurvature);
     return o.BottomValue + f * (TopValue(o) - o.BottomValue);
@@ -311,7 +355,7 @@ std::vector<double> SyntheticChart::TrueValues(TDateTime start, int stepMinutes,
 
 QPointF SyntheticChart::TrueInkPointAtMinute(double m) const
 {
-    return TimeLinePoint(m, HeightOfValue(TrueValueAtMinute(m)));
+    return PrintedPoint(m, TrueValueAtMinute(m));
 }
 
 QPointF SyntheticChart::TrueInkPoint(TDateTime t) const
@@ -366,7 +410,8 @@ void MakeTrace(SyntheticChart& c, SplitMix& rng)
         for (int i = 0; i < events; ++i) {
             SyntheticRainEvent e;
             // One short downpour among slower rain, so the pen climbs steeply somewhere.
-            e.DurationMinutes = i == 0 && o.Downpour ? rng.Uniform(30.0, 60.0) : rng.Uniform(o.RainMinutesFrom, o.RainMinutesTo);
+            e.DurationMinutes =
+                i == 0 && o.Downpour ? rng.Uniform(30.0, 60.0) : rng.Uniform(o.RainMinutesFrom, o.RainMinutesTo);
             e.DurationMinutes = std::min(e.DurationMinutes, room / events);
             const double slot = room / events;
             e.StartMinute = first + slot * i + rng.Uniform(0.0, std::max(0.0, slot - e.DurationMinutes));
@@ -463,7 +508,7 @@ std::vector<std::vector<QPointF>> InkPieces(const SyntheticChart& c)
     for (std::size_t k = 0; k <= falls.size(); ++k) {
         const double to = k < falls.size() ? std::min(falls[k], c.InkLastMinute) : c.InkLastMinute;
         const double fallsThrough = from;
-        auto at = [&](double m) { return c.TimeLinePoint(m, c.HeightOfValue(c.PenReadingAtMinute(m, fallsThrough))); };
+        auto at = [&](double m) { return c.PrintedPoint(m, c.PenReadingAtMinute(m, fallsThrough)); };
         if (k > 0 && c.Options.UninkedSiphons) pieces.emplace_back();
         stretch(from, to, at);
         from = to;
@@ -479,9 +524,15 @@ void DrawGrid(QPainter& p, const SyntheticChart& c)
 
     const double k = c.Slant;
     for (int i = 0; i < o.ValueLines; ++i) {
-        const double u = c.HeightOfValue(o.BottomValue + i * o.ValueStep);
         const double x0 = -2.0, x1 = o.Width + 2.0;
-        p.drawLine(QPointF(x0, u - k * (x0 - c.SlantX0)), QPointF(x1, u - k * (x1 - c.SlantX0)));
+        if (c.EvenPrint()) {
+            const double u = c.HeightOfValue(o.BottomValue + i * o.ValueStep);
+            p.drawLine(QPointF(x0, u - k * (x0 - c.SlantX0)), QPointF(x1, u - k * (x1 - c.SlantX0)));
+            continue;
+        }
+        std::vector<QPointF> line;
+        for (double x = x0; x < x1 + 4.0; x += 4.0) line.emplace_back(x, c.PrintedLineY(i, x));
+        p.drawPolyline(line.data(), int(line.size()));
     }
 
     // Every time line is the left one translated, so build that one once.
@@ -534,7 +585,10 @@ void AddNoise(QImage& img, int amplitude, unsigned seed)
     }
 }
 
-TColor ToColor(const QColor& q) { return RGBToColor(q.red(), q.green(), q.blue()); }
+TColor ToColor(const QColor& q)
+{
+    return RGBToColor(q.red(), q.green(), q.blue());
+}
 
 /// The colour between `ink` and `paper` that is `fraction` as far from the paper as `grid` is.
 TColor InkAtContrast(TColor ink, TColor paper, TColor grid, double fraction)
@@ -548,13 +602,17 @@ TColor InkAtContrast(TColor ink, TColor paper, TColor grid, double fraction)
     return ToColor(Mix(ink, paper, 0.5 * (lo + hi)));
 }
 
-int Luminance(QRgb q) { return (299 * qRed(q) + 587 * qGreen(q) + 114 * qBlue(q)) / 1000; }
+int Luminance(QRgb q)
+{
+    return (299 * qRed(q) + 587 * qGreen(q) + 114 * qBlue(q)) / 1000;
+}
 
 void Threshold(QImage& img, int threshold)
 {
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) line[x] = Luminance(line[x]) < threshold ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        for (int x = 0; x < img.width(); ++x)
+            line[x] = Luminance(line[x]) < threshold ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
     }
 }
 
@@ -609,12 +667,19 @@ SyntheticChart RenderSyntheticChart(const SyntheticChartOptions& options)
         c.TimeCY = -k * f + 0.0;
     }
 
+    if (o.UnevenValueLines > 0) {
+        SplitMix print(0xB0E5ULL ^ std::uint64_t(o.Seed));
+        const double spacing = (o.BottomLineY - o.TopLineY) / (o.ValueLines - 1);
+        c.PrintedValueOffsets.assign(size_t(o.ValueLines), 0.0);
+        for (int i = 1; i + 1 < o.ValueLines; ++i)
+            c.PrintedValueOffsets[size_t(i)] = spacing * print.Uniform(-o.UnevenValueLines, o.UnevenValueLines);
+    }
+    if (!c.EvenPrint()) c.LinearValues = false;
     for (int i = o.ValueLines - 1; i >= 0; --i) {
         SyntheticValueLine line;
         line.Value = o.BottomValue + i * o.ValueStep;
-        const double u = c.HeightOfValue(line.Value);
-        line.Left = c.TimeLinePoint(0.0, u);
-        line.Right = c.TimeLinePoint(double(o.SpanMinutes), u);
+        line.Left = c.PrintedPoint(0.0, line.Value);
+        line.Right = c.PrintedPoint(double(o.SpanMinutes), line.Value);
         c.ValueLines.push_back(line);
     }
 
@@ -626,7 +691,8 @@ SyntheticChart RenderSyntheticChart(const SyntheticChartOptions& options)
         std::vector<double> gaps;
         double sum = 0;
         for (int j = 0; j < lines; ++j)
-            sum += gaps.emplace_back(o.TimeLineStepMinutes * (1.0 + print.Uniform(-o.UnevenTimeLines, o.UnevenTimeLines)));
+            sum +=
+                gaps.emplace_back(o.TimeLineStepMinutes * (1.0 + print.Uniform(-o.UnevenTimeLines, o.UnevenTimeLines)));
         c.PrintedLineMinutes.push_back(0.0);
         const double stretch = double(lines) * o.TimeLineStepMinutes / sum;
         for (double g : gaps) c.PrintedLineMinutes.push_back(c.PrintedLineMinutes.back() + g * stretch);

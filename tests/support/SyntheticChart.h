@@ -96,6 +96,13 @@ struct SyntheticChartOptions {
     /// (0.02 for ±2 %); the left and the right time line stay where they are. The pen's time
     /// follows the print: the truth is read between the printed lines.
     double UnevenTimeLines = 0.0;
+    /// > 0: every printed value line lies this many pixels lower at the chart's left and right
+    /// edges than in its middle (a parabola across the width), as paper bows on the drum and in
+    /// the scanner. The pen follows the print: its value is read between the printed lines.
+    double BowPx = 0.0;
+    /// > 0: each printed value line off its even place by up to ± this fraction of the spacing
+    /// (0.2 for ±20 %); the bottom and the top line stay. The pen follows the print.
+    double UnevenValueLines = 0.0;
 
     TDateTime RightTime() const { return LeftTime + SpanMinutes / 1440.0; }
 
@@ -142,7 +149,8 @@ struct SyntheticChart {
     double XCenter = 0, YCenter = 0, RadiusX = 0, RadiusY = 0;
     double PixelsPerMinute = 0;
     double Slant = 0, SlantX0 = 0;
-    /// value = ValueC0 + ValueCX·x + ValueCY·y; exact unless the chart is a hygrogram.
+    /// value = ValueC0 + ValueCX·x + ValueCY·y; exact unless the chart is a hygrogram or its
+    /// print is not even (then it is the even chart's plane).
     bool LinearValues = true;
     double ValueC0 = 0, ValueCX = 0, ValueCY = 0;
     /// Minutes after LeftTime = TimeC0 + TimeCX·x + TimeCY·y; pluviograms only.
@@ -157,6 +165,9 @@ struct SyntheticChart {
     /// Where each printed time line (every TimeLineStepMinutes from LeftTime to the right time
     /// line) lies, in minutes of an evenly printed chart; empty when the print is even.
     std::vector<double> PrintedLineMinutes;
+    /// Each printed value line's de-slanted offset from its even place, bottom line first; empty
+    /// when the print is even.
+    std::vector<double> PrintedValueOffsets;
     /// The ink colour as drawn (before noise).
     TColor DrawnInkColor = 0;
 
@@ -187,8 +198,18 @@ struct SyntheticChart {
     /// The point of the time line `minutesAfterLeft` at de-slanted height u.
     QPointF TimeLinePoint(double minutesAfterLeft, double u) const;
     double DeslantedHeight(QPointF p) const;
-    /// De-slanted height of a value (inverse of the value scale).
+    /// De-slanted height of a value (inverse of the value scale) on an evenly printed chart.
     double HeightOfValue(double value) const;
+    /// The value lines as printed: straight and even unless bowed or unevenly spaced.
+    bool EvenPrint() const { return Options.BowPx == 0 && PrintedValueOffsets.empty(); }
+    /// De-slanted height at column x of printed value line `line` (0: the bottom line), and of
+    /// any value, read between the printed lines on either side of it.
+    double PrintedLineHeight(int line, double x) const;
+    double PrintedHeightOfValue(double value, double x) const;
+    /// The centre of printed value line `line` at column x (upright frame).
+    double PrintedLineY(int line, double x) const;
+    /// Where the time line `minutesAfterLeft` meets the print's height of `value`.
+    QPointF PrintedPoint(double minutesAfterLeft, double value) const;
     double ValueAt(QPointF p) const;
     /// Minutes after LeftTime of the time line through p.
     double MinutesAt(QPointF p) const;

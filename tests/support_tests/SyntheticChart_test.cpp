@@ -566,12 +566,55 @@ TEST(SyntheticChart, UnevenHourLinesAreWhereTheTruthReadsTheirHours)
         EXPECT_NEAR(p.x(), c.TimeLinePoint(0, u).x() + c.PrintedLineMinutes[size_t(hour)] * c.PixelsPerMinute, 1e-6);
         EXPECT_NEAR(c.MinutesAt(p), 60.0 * hour, 1e-6);
         const QPoint px = p.toPoint();
-        EXPECT_LT(Distance(c.Image.pixel(px), ColorToQColor(o.GridColor)), Distance(c.Image.pixel(px), ColorToQColor(o.PaperColor)))
+        EXPECT_LT(Distance(c.Image.pixel(px), ColorToQColor(o.GridColor)),
+                  Distance(c.Image.pixel(px), ColorToQColor(o.PaperColor)))
             << hour;
     }
     // The pen between two lines is read between them.
     const double m = 60.0 * 7 + 25;
     EXPECT_NEAR(c.MinutesAt(c.TrueInkPointAtMinute(m)), m, 1e-6);
+}
+
+TEST(SyntheticChart, BowedUnevenValueLinesArePrintedWhereTheTruthReadsTheirValues)
+{
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram);
+    o.ValueLines = 41;
+    o.ValueStep = 2.5;
+    o.BowPx = 7;
+    o.UnevenValueLines = 0.2;
+    const SyntheticChart c = RenderSyntheticChart(o);
+    ASSERT_FALSE(c.EvenPrint());
+    ASSERT_EQ(c.PrintedValueOffsets.size(), 41u);
+    const double spacing = (o.BottomLineY - o.TopLineY) / 40;
+    double most = 0;
+    for (double off : c.PrintedValueOffsets) {
+        EXPECT_LE(std::fabs(off), 0.2 * spacing + 1e-9);
+        most = std::max(most, std::fabs(off));
+    }
+    EXPECT_GT(most, 0.1 * spacing) << "the print is uneven";
+    // Lower at the edges than in the middle by the bow.
+    EXPECT_NEAR(c.PrintedLineY(20, 0) - c.PrintedLineY(20, o.Width / 2.0), o.BowPx, 1e-9);
+    for (int line : {0, 7, 20, 33, 40}) {
+        for (double x : {150.0, 700.0, 1000.0, 1800.0}) {
+            const QPointF onLine(x, c.PrintedLineY(line, x));
+            EXPECT_NEAR(c.ValueAt(onLine), o.BottomValue + line * o.ValueStep, 1e-6) << line << " at " << x;
+            const QPoint px = onLine.toPoint();
+            EXPECT_LT(Distance(c.Image.pixel(px), ColorToQColor(o.GridColor)),
+                      Distance(c.Image.pixel(px), ColorToQColor(o.PaperColor)))
+                << line << " at " << x;
+        }
+    }
+    // The pen is read between the printed lines, and each intersection lies on its line.
+    for (double m : {100.0, 3000.0, 7777.0}) {
+        const QPointF ink = c.TrueInkPointAtMinute(m);
+        EXPECT_NEAR(c.ValueAt(ink), c.TrueValueAtMinute(m), 1e-6) << m;
+        EXPECT_NEAR(c.MinutesAt(ink), m, 1e-6) << m;
+    }
+    for (size_t k = 0; k < c.ValueLines.size(); ++k) {
+        const int line = int(c.ValueLines.size() - 1 - k);
+        EXPECT_NEAR(c.ValueLines[k].Left.y(), c.PrintedLineY(line, c.ValueLines[k].Left.x()), 1e-6);
+        EXPECT_NEAR(c.ValueLines[k].Right.y(), c.PrintedLineY(line, c.ValueLines[k].Right.x()), 1e-6);
+    }
 }
 
 } // namespace
