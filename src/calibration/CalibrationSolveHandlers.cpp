@@ -4,11 +4,13 @@
 #include "calibration/CalibrationSolve.h"
 #include "platform/TextFormat.h"
 #include "shell/uVellum.h"
+#include "trace/PrintedValueLines.h"
 
 #include <QAction>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 
 void TForm1::DoneGridBtnClick()
 {
@@ -30,6 +32,9 @@ TForm1::SolveResult TForm1::SolveCalibration(bool keepHandTrace)
         Dialogs().MessageDlg(refusal, TMsgDlgType::mtError, mbOK);
         return SolveResult::Refused;
     }
+    // Where the print bows or is unevenly spaced, values are read between its lines.
+    const QString printNote = FindPrintForValues(s, chartType);
+    if (!printNote.isEmpty()) statusBar()->showMessage(printNote);
     ShowSolvedCalibration(chartType);
 
     ScanBtn->setEnabled(true);

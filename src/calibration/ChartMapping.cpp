@@ -30,8 +30,20 @@ float DeslantedY(const TChartState& s, int x, int y)
     return (float(x) - s.SlantX0) * (s.SlantDY / s.SlantDX) + float(y);
 }
 
+namespace {
+
+// Where the chart is read against its print: the value between the printed lines on either side.
+std::optional<double> PrintValue(const TChartState& s, double x, double y)
+{
+    if (!s.ReadAgainstPrint || !s.PrintedLines || s.SplineReady) return std::nullopt;
+    return s.PrintedLines->ValueAt(x, y);
+}
+
+} // namespace
+
 float PixelValue(const TChartState& s, int x, int y)
 {
+    if (const auto v = PrintValue(s, x, y)) return float(*v);
     if (s.SplineReady) {
         if (const auto v = SplineAt(s, DeslantedY(s, x, y))) return float(*v);
     }
@@ -46,11 +58,13 @@ std::optional<float> CalibratedValue(const TChartState& s, int chartType, int x,
         return std::nullopt;
     }
     if (s.ValueC0 == 0) return std::nullopt;
+    if (const auto v = PrintValue(s, x, y)) return float(*v);
     return PlaneValue(s, x, y);
 }
 
 double ModelValueAt(const TChartState& s, double x, double y)
 {
+    if (const auto v = PrintValue(s, x, y)) return *v;
     if (s.SplineReady) {
         const double k = s.SlantDX == 0 ? 0.0 : double(s.SlantDY / s.SlantDX);
         if (const auto v = SplineAt(s, (x - double(s.SlantX0)) * k + y)) return *v;

@@ -12,8 +12,10 @@
 
 // ---- value ----
 
-/// The value of pixel (x, y): the hygrogram spline at the de-slanted height once it is fitted,
-/// else the value plane. What the series, its files and the readouts hold.
+/// The value of pixel (x, y): where the chart is read against its print and the printed value
+/// lines above and below the pixel were found at its column, the value between them; else the
+/// hygrogram spline at the de-slanted height once it is fitted, else the value plane. What the
+/// series, its files and the readouts hold.
 float PixelValue(const TChartState& s, int x, int y);
 
 /// PixelValue once the chart type's value model is solved (the spline on hygrograms, the value

@@ -6,6 +6,7 @@
 #include "platform/DateTime.h"
 #include "platform/TColor.h"
 #include "platform/Types.h"
+#include "state/PrintedLines.h"
 
 #include <QImage>
 #include <QString>
@@ -120,6 +121,10 @@ struct TChartState {
     int SplineCount = 0;
     bool SplineReady = false;
     float SlantDX = 0, SlantDY = 0, SlantX0 = 0;
+    /// The printed value lines found in the scan at the last solve; null where none were.
+    std::shared_ptr<const PrintedValueLines> PrintedLines;
+    /// Values are read between the printed lines where they were found (else from the model).
+    bool ReadAgainstPrint = false;
     float TimeCentreX = 0;
 
     // Series

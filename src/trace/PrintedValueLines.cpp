@@ -1,6 +1,7 @@
 #include "trace/PrintedValueLines.h"
 
 #include "trace/ColorDistance.h"
+#include "trace/PrintedGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr size_t kCourseSamples = 6;
 constexpr double kLeastStroke = 0.5;   // grid-likeness summed across a stroke: a thin antialiased line has little
 constexpr int kAcquireReach = 64;      // samples either side of the start column a line is looked for
+constexpr int kSmoothing = 8;          // samples on either side a line's course is smoothed over (64 px)
 constexpr int kNeighbours = 4;         // samples on either side a sample is checked against
 constexpr double kOffCourseRows = 0.6; // off their course by more, a sample is not the line's
 constexpr double kBendPerSample = 0.1; // rows a sample a printed line's slope may leave the plane's
@@ -67,7 +69,15 @@ struct Sampler {
         const auto close = [&](int endRow) {
             const int length = endRow - runStart;
             if (length <= MaxRun && sum >= kLeastStroke && !inky(runStart - 1) && !inky(endRow)) {
-                const double c = moment / sum;
+                // The stroke's faint edges count too, or a line between two rows leans to the fuller one.
+                double total = sum, m = moment;
+                for (const int edge : {runStart - 1, endRow})
+                    if (edge >= 0 && edge < Raster.Height) {
+                        const double w = GridLikeness(Raster.Pixel(x, edge), Back, Grid, Ink);
+                        total += w;
+                        m += w * edge;
+                    }
+                const double c = m / total;
                 if (std::fabs(c - centre) <= half &&
                     (!best || std::fabs(c - centre) < std::fabs(best->Centre - centre)))
                     best = Stroke{c, length};
@@ -89,6 +99,26 @@ struct Sampler {
         return best;
     }
 
+    /// The strokes down column x between rows `from` and `to`; -1 where a longer stroke (a time
+    /// line along the column) hides what lies under it.
+    int Strokes(int x, double from, double to) const
+    {
+        int count = 0, run = 0;
+        for (int y = std::max(0, int(std::floor(from))); y <= std::min(Raster.Height - 1, int(std::ceil(to))) + 1;
+             ++y) {
+            const bool on = y <= std::min(Raster.Height - 1, int(std::ceil(to))) &&
+                            GridLikeness(Raster.Pixel(x, y), Back, Grid, Ink) > 0.25;
+            if (on) {
+                ++run;
+                continue;
+            }
+            if (run > MaxRun) return -1;
+            if (run > 0) ++count;
+            run = 0;
+        }
+        return count;
+    }
+
     /// As At, but where a time line crosses column x the columns a few pixels to either side
     /// are read instead, their centre carried to x along `slope` (rows a column).
     std::optional<Stroke> Near(int x, double centre, double half, double slope) const
@@ -103,8 +133,13 @@ struct Sampler {
     }
 };
 
-/// The least-squares straight line through `points`, at j.
-double StraightThrough(const std::vector<std::pair<int, double>>& points, int j)
+/// The least-squares straight line through `points`: its slope (none for a single column) and
+/// its row at column 0.
+struct FittedLine {
+    std::optional<double> Slope;
+    double At0 = 0;
+};
+FittedLine FitLine(const std::vector<std::pair<int, double>>& points)
 {
     double sj = 0, sy = 0, sjj = 0, sjy = 0;
     const double n = double(points.size());
@@ -115,9 +150,15 @@ double StraightThrough(const std::vector<std::pair<int, double>>& points, int j)
         sjy += double(k) * y;
     }
     const double d = n * sjj - sj * sj;
-    if (d == 0) return sy / n;
+    if (d == 0) return {std::nullopt, sy / n};
     const double slope = (n * sjy - sj * sy) / d;
-    return (sy - slope * sj) / n + slope * j;
+    return {slope, (sy - slope * sj) / n};
+}
+
+double StraightThrough(const std::vector<std::pair<int, double>>& points, int j)
+{
+    const FittedLine f = FitLine(points);
+    return f.At0 + f.Slope.value_or(0.0) * j;
 }
 
 /// Where the line runs at sample j: through its recent samples, at their slope as long as it
@@ -127,32 +168,159 @@ double Course(const std::vector<std::pair<int, double>>& recent, int j, double p
 {
     const auto& [lastJ, lastY] = recent.back();
     double slope = planeSlope;
-    if (recent.size() >= 3) {
-        double sj = 0, sy = 0, sjj = 0, sjy = 0;
-        const double n = double(recent.size());
-        for (const auto& [k, y] : recent) {
-            sj += k;
-            sy += y;
-            sjj += double(k) * k;
-            sjy += double(k) * y;
-        }
-        if (const double d = n * sjj - sj * sj; d != 0)
-            slope = std::clamp((n * sjy - sj * sy) / d, planeSlope - kBendPerSample, planeSlope + kBendPerSample);
-    }
+    if (recent.size() >= 3)
+        if (const auto fitted = FitLine(recent).Slope)
+            slope = std::clamp(*fitted, planeSlope - kBendPerSample, planeSlope + kBendPerSample);
     return lastY + slope * (j - lastJ);
+}
+
+/// The value plane and where along it a line is looked for.
+struct PlaneRows {
+    double C0, CX, CY;
+    int Samples;
+    /// The row the plane gives `value` at sample j.
+    double At(double value, int j) const { return (value - C0 - CX * double(j * kSampleStep)) / CY; }
+    double Slope() const { return -CX / CY; } // rows a column
+};
+
+/// A stroke near where the plane puts `value` at sample j that goes on along the plane in the
+/// next samples (the end of a time line, a mark or a speck does not), `dir` the way on.
+bool GoesOn(const Sampler& sampler, const PlaneRows& plane, double value, int j, double at, int dir = 1)
+{
+    int seen = 0;
+    for (int m = 1; m <= 4; ++m) {
+        const int k = j + dir * m >= 0 && j + dir * m < plane.Samples ? j + dir * m : j - dir * m;
+        if (k < 0 || k >= plane.Samples) continue;
+        seen += bool(sampler.Near(k * kSampleStep, at + plane.At(value, k) - plane.At(value, j), 1.0, plane.Slope()));
+    }
+    return seen >= 3;
+}
+
+/// The line of `value` taken up at sample `start` or the nearest sample within `reach` that
+/// shows it: the sample and its stroke.
+std::optional<std::pair<int, Stroke>> TakeUp(const Sampler& sampler, const PlaneRows& plane, double value, int start,
+                                             int reach, double window)
+{
+    for (int d = 0; d <= reach; ++d)
+        for (int j : {start - d, start + d}) {
+            if (j < 0 || j >= plane.Samples) continue;
+            const auto found = sampler.Near(j * kSampleStep, plane.At(value, j), window, plane.Slope());
+            if (found && GoesOn(sampler, plane, value, j, found->Centre)) return std::pair{j, *found};
+        }
+    return std::nullopt;
+}
+
+/// The column the rows were picked at on the left, where the plane fits the print best.
+int LeftPickColumn(const TChartState& s, int width)
+{
+    double sumX = 0;
+    int picks = 0;
+    for (int r = 0; r < s.GridPointCount && r < int(s.Rows.size()); ++r)
+        if (s.Rows[size_t(r)].LeftPicked) sumX += s.Rows[size_t(r)].Left.X, ++picks;
+    return std::clamp(picks > 0 ? int(std::lround(sumX / picks)) : width / 2, 0, width - 1);
 }
 
 } // namespace
 
-double PrintedValueLines::RowAt(size_t k, double x) const
+double InferValueStep(const TChartState& s, const TraceRaster& raster, TColor back, TColor grid, TColor ink)
 {
-    if (k >= Lines.size() || Step <= 0) return std::nan("");
-    const std::vector<float>& y = Lines[k].Y;
-    const double j = (x - X0) / Step;
-    if (!(j >= 0) || j > double(y.size() - 1)) return std::nan("");
-    const size_t a = size_t(std::floor(j)), b = std::min(a + 1, y.size() - 1);
-    const double f = j - double(a);
-    return y[a] + f * (y[b] - y[a]);
+    std::vector<float> values;
+    const TCalibrationRow *low = nullptr, *high = nullptr;
+    for (int r = 0; r < s.GridPointCount && r < int(s.Rows.size()); ++r) {
+        const TCalibrationRow& row = s.Rows[size_t(r)];
+        values.push_back(row.Value);
+        if (!low || row.Value < low->Value) low = &row;
+        if (!high || row.Value > high->Value) high = &row;
+    }
+    const double common = CommonValueStep(values);
+    if (!low || !high || !(high->Value > low->Value) || !(std::fabs(s.ValueCY) > 1e-12)) return common;
+
+    // The finest division of the rows' common step whose lines the print shows, nearly all of
+    // them, beside the left picks: a division finer than the print's finds half its lines or fewer.
+    if (!(common > 0)) return common;
+    const PlaneRows plane{s.ValueC0, s.ValueCX, s.ValueCY, (raster.Width - 1) / kSampleStep + 1};
+    const int start =
+        std::clamp(int(std::lround(double(LeftPickColumn(s, raster.Width)) / kSampleStep)), 0, plane.Samples - 1);
+    double best = common, bestShown = 0;
+    for (int k = 2; k <= 400; ++k) {
+        const double step = common / k;
+        const double spacing = std::fabs(step / s.ValueCY);
+        if (spacing < 4) break;
+        const Sampler sampler{raster, back, grid, ink, std::max(5.0, 0.4 * spacing)};
+        int shown = 0, lines = 0;
+        for (double v = double(low->Value) + step; v < double(high->Value) - 0.5 * step; v += step, ++lines)
+            shown += bool(TakeUp(sampler, plane, v, start, 8, 0.3 * spacing));
+        // Lines a little off even (an uneven print) fall in the window; a step the print does not
+        // have puts its candidates anywhere between the printed lines, and many miss. The step
+        // that shows the most of its lines is the print's; of two that show as many, the finer.
+        const double part = lines > 0 ? double(shown) / lines : 0;
+        if (part >= 0.8 && part >= bestShown - 0.02) best = step, bestShown = std::max(bestShown, part);
+    }
+    return best;
+}
+
+double PrintedLinesCoverage(const TChartState& s, const PrintedValueLines& lines)
+{
+    if (!(lines.ValueStep > 0) || s.GridPointCount < 2) return 0;
+    double lo = 1e300, hi = -1e300, left = 0, right = 0;
+    int n = 0;
+    for (int r = 0; r < s.GridPointCount && r < int(s.Rows.size()); ++r) {
+        const TCalibrationRow& row = s.Rows[size_t(r)];
+        lo = std::min(lo, double(row.Value));
+        hi = std::max(hi, double(row.Value));
+        left += row.Left.X;
+        right += row.Right.X;
+        ++n;
+    }
+    left /= n;
+    right /= n;
+    if (!(hi > lo) || !(right > left)) return 0;
+    double covered = 0;
+    int expected = 0;
+    for (double v = std::ceil(lo / lines.ValueStep - 1e-9) * lines.ValueStep; v <= hi + 1e-9 * lines.ValueStep;
+         v += lines.ValueStep) {
+        ++expected;
+        for (size_t k = 0; k < lines.Lines.size(); ++k) {
+            if (std::fabs(lines.Lines[k].Value - v) > 1e-6 * lines.ValueStep) continue;
+            int in = 0, known = 0;
+            for (double x = left; x <= right; x += lines.Step) {
+                ++in;
+                known += !std::isnan(lines.RowAt(k, x));
+            }
+            if (in > 0) covered += double(known) / in;
+        }
+    }
+    return expected > 0 ? covered / expected : 0;
+}
+
+QString FindPrintForValues(TChartState& s, int chartType)
+{
+    s.PrintedLines.reset();
+    s.ReadAgainstPrint = false;
+    // A hygrogram is read through its spline. A pluviogram's siphon search reads the pen against
+    // the calibrated full scale, which a reading that changes model at the print's last line
+    // would upset: both keep the model until they are read against the print as well.
+    if (chartType == ctHygrogram || chartType == ctPluviogram) return QString();
+    const TraceRaster raster = TraceRaster::Of(&s.BareImage.Image());
+    const TColor ink = s.TraceColor;
+    // Ink of nearly the grid's colour (a bilevel scan, a pen of the print's colour) cannot be told from it.
+    if (ColorDistance(ink, s.GridColor) < 0.25f * ColorDistance(s.BackColor, s.GridColor))
+        return QStringLiteral("The ink has the printed lines' colour: values are read from the calibration");
+    const double step = InferValueStep(s, raster, s.BackColor, s.GridColor, ink);
+    auto lines = std::make_shared<PrintedValueLines>(
+        FindPrintedValueLines(s, chartType, raster, s.BackColor, s.GridColor, ink, step));
+    const double coverage = PrintedLinesCoverage(s, *lines);
+    if (lines->Lines.empty())
+        return QStringLiteral("The printed value lines were not found: values are read from the calibration");
+    s.PrintedLines = std::move(lines);
+    if (coverage < kLeastPrintCoverage)
+        return QStringLiteral("The printed value lines were found over only %1% of the chart: values are read from the "
+                              "calibration")
+            .arg(int(std::floor(coverage * 100)));
+    s.ReadAgainstPrint = true;
+    return QStringLiteral("Values are read against the printed lines (%1 lines, every %2)")
+        .arg(s.PrintedLines->Lines.size())
+        .arg(step);
 }
 
 PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, const TraceRaster& raster, TColor back,
@@ -180,13 +348,9 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
     if (!(last - first < kMaxLines)) return out;
 
     // Where the rows were picked the plane fits the print best: the lines are taken up there.
-    double sumX = 0;
-    int picks = 0;
-    for (int r = 0; r < s.GridPointCount && r < int(s.Rows.size()); ++r)
-        if (s.Rows[size_t(r)].LeftPicked) sumX += s.Rows[size_t(r)].Left.X, ++picks;
-    const int startX = std::clamp(picks > 0 ? int(std::lround(sumX / picks)) : raster.Width / 2, 0, raster.Width - 1);
-
+    const int startX = LeftPickColumn(s, raster.Width);
     const int samples = (raster.Width - 1) / kSampleStep + 1;
+    const PlaneRows plane{c0, cx, cy, samples};
     const int start = std::clamp(int(std::lround(double(startX) / kSampleStep)), 0, samples - 1);
     const Sampler sampler{raster, back, grid, ink, std::max(5.0, 0.4 * spacing)};
     const double track = std::max(2.0, 0.3 * spacing), acquire = 0.45 * spacing;
@@ -199,28 +363,11 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
         line.Value = value;
         line.Y.assign(size_t(samples), kNaN);
 
-        // Taken up at the start column or the nearest column beside it that shows it, on a stroke
-        // that goes on along the plane in the next columns (the end of a time line, a mark or a
-        // speck does not).
         std::vector<int> rows(size_t(samples), 0); // each sample's stroke height
-        const auto goesOn = [&](int j, double at, int dir = 1) {
-            int seen = 0;
-            for (int m = 1; m <= 4; ++m) {
-                const int k = j + dir * m >= 0 && j + dir * m < samples ? j + dir * m : j - dir * m;
-                if (k < 0 || k >= samples) continue;
-                seen += bool(sampler.Near(k * kSampleStep, at + predicted(k) - predicted(j), 1.0, -cx / cy));
-            }
-            return seen >= 3;
-        };
-        std::optional<Stroke> y;
-        int j0 = start;
-        for (int d = 0; d <= kAcquireReach && !y; ++d)
-            for (int j : {start - d, start + d}) {
-                if (y || j < 0 || j >= samples) continue;
-                const auto found = sampler.Near(j * kSampleStep, predicted(j), acquire, -cx / cy);
-                if (found && goesOn(j, found->Centre)) y = found, j0 = j;
-            }
-        if (!y) continue;
+        const auto taken = TakeUp(sampler, plane, value, start, kAcquireReach, acquire);
+        if (!taken) continue;
+        const int j0 = taken->first;
+        const std::optional<Stroke> y = taken->second;
         line.Y[size_t(j0)] = float(y->Centre);
         rows[size_t(j0)] = y->Rows;
 
@@ -243,7 +390,7 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
                 const double window = lost ? acquire : std::min(track, 1.0 + 0.15 * misses);
                 auto found = sampler.Near(j * kSampleStep, at, window, -cx / cy);
                 // After a gap the wider window may take up another stroke: it must go on as the line does.
-                if (found && misses > 2 && !goesOn(j, found->Centre, dir)) found.reset();
+                if (found && misses > 2 && !GoesOn(sampler, plane, value, j, found->Centre, dir)) found.reset();
                 if (found) {
                     line.Y[size_t(j)] = float(found->Centre);
                     rows[size_t(j)] = found->Rows;
@@ -280,6 +427,19 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
                 if (std::fabs(line.Y[size_t(j)] - StraightThrough(around, j)) > kOffCourseRows) kept[size_t(j)] = kNaN;
             }
             line.Y = std::move(kept);
+        }
+        // Each sample's centre is a few pixels' worth of noise, pen shadow and JPEG ringing: the
+        // line's own course through its neighbours is steadier, and a printed line is smooth.
+        {
+            std::vector<float> smooth = line.Y;
+            for (int j = 0; j < samples; ++j) {
+                if (std::isnan(line.Y[size_t(j)])) continue;
+                std::vector<std::pair<int, double>> around;
+                for (int k = std::max(0, j - kSmoothing); k <= std::min(samples - 1, j + kSmoothing); ++k)
+                    if (!std::isnan(line.Y[size_t(k)])) around.emplace_back(k, line.Y[size_t(k)]);
+                if (around.size() >= 3) smooth[size_t(j)] = float(StraightThrough(around, j));
+            }
+            line.Y = std::move(smooth);
         }
 
         out.Lines.push_back(std::move(line));

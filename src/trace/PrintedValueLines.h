@@ -5,28 +5,12 @@
 // sample at the centre of the printed stroke.
 #include "platform/TColor.h"
 #include "state/ChartState.h"
+#include "state/PrintedLines.h"
 #include "trace/TraceHost.h"
 
+#include <QString>
+
 #include <vector>
-
-/// One printed value line: its value and the row of its centre at the columns of the grid's
-/// samples (NaN where it was not followed: beyond its ends, or lost for good).
-struct PrintedValueLine {
-    double Value = 0;
-    std::vector<float> Y;
-    int Seen = 0;    ///< samples read on the stroke itself
-    int Bridged = 0; ///< samples filled in between two seen stretches (ink, a stain, a gap)
-};
-
-struct PrintedValueLines {
-    int X0 = 0;                          ///< column of the first sample
-    int Step = 8;                        ///< columns between samples
-    std::vector<PrintedValueLine> Lines; ///< highest value first
-    double ValueStep = 0;
-
-    /// The row of line `k` at column x, interpolated between its samples; NaN off the line.
-    double RowAt(size_t k, double x) const;
-};
 
 /// Follows every printed value line at the multiples of `valueStep` that the chart's value
 /// plane puts on the raster, from the column of the rows' left picks (where the calibration
@@ -34,5 +18,24 @@ struct PrintedValueLines {
 /// is found where the ink has the grid's colour. Deterministic: the
 /// same raster and calibration give the same lines. Empty for a hygrogram (its lines are read
 /// through the spline), for a degenerate plane or a step of 0.
+/// The value step between printed lines: how many printed lines the scan shows between the
+/// highest and the lowest calibrated row, counted down several columns between the picks, each
+/// column crossing a time line left out. Where no count agrees with the rows' values, their
+/// common step (rows 1000, 1020 and 1050: 10); 0 with fewer than two distinct rows.
+double InferValueStep(const TChartState& s, const TraceRaster& raster, TColor back, TColor grid, TColor ink);
+
+/// How much of the calibrated span of the chart the lines cover: over every printed value
+/// between the lowest and the highest calibrated row, the part of its length between the rows'
+/// left and right picks where it was followed. 0 to 1.
+double PrintedLinesCoverage(const TChartState& s, const PrintedValueLines& lines);
+
+/// The chart is read against its print where the print covers this much of it.
+inline constexpr double kLeastPrintCoverage = 0.6;
+
+/// After a solve of a barogram or thermogram: finds the printed value lines in the bare display
+/// (BareImage) and reads the chart against them when they cover most of it (PrintedLines,
+/// ReadAgainstPrint). What the status line says of it comes back (nothing for other charts).
+QString FindPrintForValues(TChartState& s, int chartType);
+
 PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, const TraceRaster& raster, TColor back,
                                         TColor grid, TColor ink, double valueStep);

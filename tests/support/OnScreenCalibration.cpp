@@ -55,12 +55,17 @@ QPoint GridPixel(const SyntheticChart& chart)
         QPoint at;
     };
     std::vector<Candidate> candidates;
-    for (const SyntheticValueLine& l : chart.ValueLines)
+    for (size_t k = 0; k < chart.ValueLines.size(); ++k) {
+        const SyntheticValueLine& l = chart.ValueLines[k];
+        // Where the line is printed, bowed or not (ValueLines runs from the top line down).
+        const int line = int(chart.ValueLines.size() - 1 - k);
         for (int x = int(l.Left.x()) + 10; x < int(l.Right.x()) - 10; x += 3) {
-            const double y = l.Left.y() + (x - l.Left.x()) * (l.Right.y() - l.Left.y()) / (l.Right.x() - l.Left.x());
+            const double y = chart.PrintedLineY(line, x);
             candidates.push_back({std::fabs(y - std::round(y)), QPoint(x, int(std::round(y)))});
         }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.off < b.off; });
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.off < b.off; });
     for (const Candidate& c : candidates)
         if (InkDistance(chart, c.at) > 8) return c.at;
     ADD_FAILURE() << "no grid pixel away from the ink";
@@ -101,8 +106,9 @@ void CalibrateOnScreen(TForm1& form, ScriptedDialogs& dialogs, const SyntheticCh
     ASSERT_TRUE(form.StringGrid1->isEnabled());
 
     TStringGrid& grid = *form.StringGrid1;
-    const std::vector<int> picked =
-        setup.PickedLines.empty() ? std::vector<int>(std::begin(kPickedLines), std::end(kPickedLines)) : setup.PickedLines;
+    const std::vector<int> picked = setup.PickedLines.empty()
+                                        ? std::vector<int>(std::begin(kPickedLines), std::end(kPickedLines))
+                                        : setup.PickedLines;
     for (int r = 1; r <= int(picked.size()); ++r) {
         const SyntheticValueLine& l = chart.ValueLines[size_t(picked[size_t(r - 1)])];
         TypeIntoCell(grid, 1, r, QString::number(l.Value));

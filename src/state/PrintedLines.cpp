@@ -1,0 +1,30 @@
+#include "state/PrintedLines.h"
+
+#include <algorithm>
+#include <cmath>
+
+double PrintedValueLines::RowAt(size_t k, double x) const
+{
+    if (k >= Lines.size() || Step <= 0 || Lines[k].Y.empty()) return std::nan("");
+    const std::vector<float>& y = Lines[k].Y;
+    const double j = (x - X0) / Step;
+    if (!(j >= 0) || j > double(y.size() - 1)) return std::nan("");
+    const size_t a = size_t(std::floor(j)), b = std::min(a + 1, y.size() - 1);
+    const double f = j - double(a);
+    return y[a] + f * (y[b] - y[a]);
+}
+
+std::optional<double> PrintedValueLines::ValueAt(double x, double y) const
+{
+    // Lines run from the top (smallest row) down; the pair around y is the first line below it
+    // and the one above that.
+    for (size_t k = 1; k < Lines.size(); ++k) {
+        const double below = RowAt(k, x);
+        if (std::isnan(below) || below < y) continue;
+        const double above = RowAt(k - 1, x);
+        if (std::isnan(above) || above > y || !(below > above)) return std::nullopt;
+        const double f = (y - above) / (below - above);
+        return Lines[k - 1].Value + f * (Lines[k].Value - Lines[k - 1].Value);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The printed value lines of a chart as found in its scan: what a pixel's value is read against
+// where the print bows or is unevenly spaced. Found again from the image and the calibration
+// whenever the chart is solved, never stored.
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+/// One printed value line: its value and the row of its centre at the columns of the grid's
+/// samples (NaN where it was not followed: beyond its ends, or lost for good).
+struct PrintedValueLine {
+    double Value = 0;
+    std::vector<float> Y;
+    int Seen = 0;    ///< samples read on the stroke itself
+    int Bridged = 0; ///< samples filled in between two seen stretches (ink, a stain, a gap)
+};
+
+struct PrintedValueLines {
+    int X0 = 0;                          ///< column of the first sample
+    int Step = 8;                        ///< columns between samples
+    std::vector<PrintedValueLine> Lines; ///< highest value first
+    double ValueStep = 0;
+
+    /// The row of line `k` at column x, interpolated between its samples; NaN off the line.
+    double RowAt(size_t k, double x) const;
+    /// The value at (x, y) read between the printed lines above and below it at column x;
+    /// nothing above the first line, below the last, or where either is not known there.
+    std::optional<double> ValueAt(double x, double y) const;
+};

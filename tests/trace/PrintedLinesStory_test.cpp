@@ -1,0 +1,168 @@
+// A chart whose printed value lines bow and are unevenly spaced, as real paper is, end to end in
+// the window: calibrated on three rows at the end time lines, solved, traced. The values are read
+// against the printed lines found in the scan, and each lies within a twentieth of a value step
+// of the truth; the calibration plane alone is several times further off on the same pixels.
+#include "FormActions.h"
+#include "FormFixture.h"
+#include "OnScreenCalibration.h"
+#include "SyntheticChart.h"
+#include "calibration/CalibrationSolve.h"
+#include "calibration/ChartMapping.h"
+
+#include <QAction>
+#include <QStatusBar>
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+struct PrintStory {
+    const char* Name;
+    double BowPx, Uneven;
+    int JpegQuality;
+};
+
+void PrintTo(const PrintStory& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class PrintedLinesStoryTest : public FormTest, public ::testing::WithParamInterface<PrintStory> {};
+
+TEST_P(PrintedLinesStoryTest, TracedValuesAreReadBetweenThePrintedLines)
+{
+    const PrintStory& c = GetParam();
+    // 3,600 pixels wide, a line every 2.5 hPa some 17 pixels apart.
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(3600, 1000);
+    o.ValueLines = 41;
+    o.ValueStep = 2.5;
+    o.BowPx = c.BowPx;
+    o.UnevenValueLines = c.Uneven;
+    o.JpegQuality = c.JpegQuality;
+    o.InkColor = RGBToColor(0, 0, 255);
+    const SyntheticChart chart = RenderSyntheticChart(o);
+
+    OnScreenSetup setup;
+    setup.ImagePath = Path(c.JpegQuality > 0 ? QStringLiteral("chart.jpg") : QStringLiteral("chart.png"));
+    setup.LineColor = 2;
+    setup.MarksColor = 3;
+    setup.Start = chart.LeftTime + 180 * OneMinute;
+    setup.End = chart.RightTime - 360 * OneMinute;
+    setup.PickedLines = {1, 20, 39};
+    CalibrateOnScreen(*form, *dialogs, chart, setup);
+    if (HasFatalFailure()) return;
+
+    const TChartState& s = S();
+    ASSERT_TRUE(s.ReadAgainstPrint) << form->statusBar()->currentMessage().toStdString();
+    ASSERT_TRUE(s.PrintedLines);
+    EXPECT_DOUBLE_EQ(s.PrintedLines->ValueStep, 2.5) << "the step is counted in the print, not the rows' 47.5";
+    EXPECT_TRUE(
+        form->statusBar()->currentMessage().startsWith(QStringLiteral("Values are read against the printed lines")));
+
+    form->ScanBtn->click();
+    const QPoint click = RoundedPoint(chart.TrueInkPoint(setup.Start));
+    ClickImage(*form, click.x(), click.y());
+    ASSERT_TRUE(s.TimeReadout) << "the trace stopped at sample " << s.DataCount;
+    ASSERT_GE(s.DataCount, 600);
+
+    double worst = 0, worstPlane = 0, worstFromPlane = 0;
+    for (int i = 0; i < s.DataCount; ++i) {
+        const TPoint p = s.DataPoints[size_t(i)];
+        // The truth of the pixel the follower took: its error is the follower's, not the reading's.
+        const double truth = chart.ValueAt(QPointF(p.X, p.Y));
+        const double plane = double(s.ValueC0) + double(s.ValueCX) * p.X + double(s.ValueCY) * p.Y;
+        worst = std::max(worst, std::fabs(s.DataValues[size_t(i)] - truth));
+        worstPlane = std::max(worstPlane, std::fabs(plane - truth));
+        worstFromPlane = std::max(worstFromPlane, std::fabs(s.DataValues[size_t(i)] - plane));
+        EXPECT_LE(std::fabs(s.DataValues[size_t(i)] - truth), 0.05 * o.ValueStep) << "sample " << i;
+    }
+    std::cout << "[ printed lines story ] " << c.Name << ": worst " << worst / o.ValueStep << " of a step, the plane's "
+              << worstPlane / o.ValueStep << ", the two apart by " << worstFromPlane / o.ValueStep << "\n";
+    if (c.BowPx == 0) {
+        EXPECT_LE(worstFromPlane, 0.01 * o.ValueStep) << "an even print reads as the plane does";
+    } else {
+        EXPECT_GT(worstPlane, 0.2 * o.ValueStep) << "the plane alone cannot follow this print";
+    }
+}
+
+const PrintStory kStories[] = {
+    {"Even", 0, 0, 0},
+    {"BowedUneven", 8, 0.2, 0},
+    {"BowedUnevenJpeg", 6, 0.2, 80},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prints, PrintedLinesStoryTest, ::testing::ValuesIn(kStories),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The same image and calibration give the same lines: Load Saved finds them again, unstored.
+TEST_F(PrintedLinesStoryTest, LoadSavedFindsTheSameLinesAgain)
+{
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(2400, 800);
+    o.ValueLines = 41;
+    o.ValueStep = 2.5;
+    o.BowPx = 6;
+    o.UnevenValueLines = 0.15;
+    const SyntheticChart chart = RenderSyntheticChart(o);
+    OnScreenSetup setup;
+    setup.ImagePath = Path(QStringLiteral("chart.png"));
+    setup.MarksColor = 3;
+    setup.Start = chart.LeftTime + 180 * OneMinute;
+    setup.End = chart.RightTime - 360 * OneMinute;
+    setup.PickedLines = {2, 20, 38};
+    CalibrateOnScreen(*form, *dialogs, chart, setup);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(S().ReadAgainstPrint);
+    const PrintedValueLines found = *S().PrintedLines;
+
+    dialogs->ExpectFile(Path(QStringLiteral("chart.pngWXD")));
+    dialogs->ExpectMessage(kVerifyCirclesMessage);
+    form->LoadSavedBtnClick();
+    ASSERT_TRUE(dialogs->Done());
+    ASSERT_TRUE(S().PrintedLines);
+    EXPECT_TRUE(S().ReadAgainstPrint);
+    const PrintedValueLines& again = *S().PrintedLines;
+    EXPECT_EQ(again.ValueStep, found.ValueStep);
+    ASSERT_EQ(again.Lines.size(), found.Lines.size());
+    for (size_t k = 0; k < found.Lines.size(); ++k) {
+        EXPECT_EQ(again.Lines[k].Value, found.Lines[k].Value);
+        ASSERT_EQ(again.Lines[k].Y.size(), found.Lines[k].Y.size());
+        EXPECT_EQ(
+            std::memcmp(again.Lines[k].Y.data(), found.Lines[k].Y.data(), found.Lines[k].Y.size() * sizeof(float)), 0)
+            << "line " << found.Lines[k].Value;
+    }
+}
+
+// Ink of the grid's own colour hides the print: the chart is read from the calibration as
+// before, and the status line says so.
+TEST_F(PrintedLinesStoryTest, AGridTheInkCannotBeToldFromIsReadFromTheModel)
+{
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(1600, 700);
+    o.InkAsGrid = true;
+    const SyntheticChart chart = RenderSyntheticChart(o);
+    OnScreenSetup setup;
+    setup.ImagePath = Path(QStringLiteral("chart.png"));
+    setup.MarksColor = 3;
+    setup.Start = chart.LeftTime + 180 * OneMinute;
+    setup.End = chart.RightTime - 360 * OneMinute;
+    CalibrateOnScreen(*form, *dialogs, chart, setup);
+    if (HasFatalFailure()) return;
+    // The operator takes the ink's colour from the pen itself ("?"), and solves again.
+    form->LineColorRG->SetItemIndex(4);
+    form->LineColorRG->OnClick();
+    const QPoint ink = RoundedPoint(chart.TrueInkPointAtMinute(0.3 * chart.SpanMinutes));
+    form->LineColorImage->OnClick();
+    ClickImage(*form, ink.x(), ink.y(), true);
+    dialogs->ExpectMessage(kVerifyCirclesMessage);
+    form->DoneGridBtn->click();
+    ASSERT_TRUE(dialogs->Done());
+    const TChartState& s = S();
+    EXPECT_FALSE(s.ReadAgainstPrint);
+    EXPECT_TRUE(form->statusBar()->currentMessage().contains(QStringLiteral("values are read from the calibration")))
+        << form->statusBar()->currentMessage().toStdString();
+    for (const QPoint p : {QPoint(400, 300), QPoint(900, 420), QPoint(1300, 150)})
+        EXPECT_EQ(PixelValue(s, p.x(), p.y()), (float(p.x()) * s.ValueCX + s.ValueC0) + float(p.y()) * s.ValueCY);
+}
+
+} // namespace
