@@ -27,15 +27,17 @@ constexpr double kBendPerSample = 0.1; // rows a sample a printed line's slope m
 // such a print cannot be told from the pen.
 double GridLikeness(TColor c, TColor back, TColor grid, TColor ink)
 {
-    if (ColorDistance(c, ink) <= ColorDistance(c, grid)) return 0;
-    const double ar = Red(grid) - Red(back), ag = Green(grid) - Green(back), ab = Blue(grid) - Blue(back);
-    const double pr = Red(c) - Red(back), pg = Green(c) - Green(back), pb = Blue(c) - Blue(back);
-    const double axis = ar * ar + ag * ag + ab * ab;
-    if (axis <= 0) return 0;
-    const double t = (pr * ar + pg * ag + pb * ab) / axis;
-    const double off = pr * pr + pg * pg + pb * pb - t * t * axis; // squared distance from the way
+    const int ar = Red(grid) - Red(back), ag = Green(grid) - Green(back), ab = Blue(grid) - Blue(back);
+    const int pr = Red(c) - Red(back), pg = Green(c) - Green(back), pb = Blue(c) - Blue(back);
+    const int axis = ar * ar + ag * ag + ab * ab;
+    const int along = pr * ar + pg * ag + pb * ab;
+    // Most pixels are paper: nothing more to weigh.
+    if (axis <= 0 || along <= 0) return 0;
+    const double t = double(along) / axis;
+    const double off = double(pr * pr + pg * pg + pb * pb) - t * t * axis; // squared distance from the way
     if (off > 0.35 * 0.35 * axis) return 0;
-    return std::clamp(t, 0.0, 1.0);
+    if (ColorDistance(c, ink) <= ColorDistance(c, grid)) return 0;
+    return std::min(t, 1.0);
 }
 
 /// A sample of a stroke across a column: its centre and how many rows it spans.
@@ -121,9 +123,11 @@ struct Sampler {
 
     /// As At, but where a time line crosses column x the columns a few pixels to either side
     /// are read instead, their centre carried to x along `slope` (rows a column).
-    std::optional<Stroke> Near(int x, double centre, double half, double slope) const
+    std::optional<Stroke> Near(int x, double centre, double half, double slope, bool wide = false) const
     {
-        for (int dx : {0, 3, -3, 5, -5}) {
+        const int far = int(std::ceil(MaxRun)), farther = int(std::ceil(1.5 * MaxRun));
+        for (int dx : {0, 3, -3, 5, -5, far, -far, farther, -farther}) {
+            if (!wide && std::abs(dx) > 5) break;
             if (auto s = At(x + dx, centre + slope * dx, half)) {
                 s->Centre -= slope * dx;
                 return s;
@@ -191,7 +195,8 @@ bool GoesOn(const Sampler& sampler, const PlaneRows& plane, double value, int j,
     for (int m = 1; m <= 4; ++m) {
         const int k = j + dir * m >= 0 && j + dir * m < plane.Samples ? j + dir * m : j - dir * m;
         if (k < 0 || k >= plane.Samples) continue;
-        seen += bool(sampler.Near(k * kSampleStep, at + plane.At(value, k) - plane.At(value, j), 1.0, plane.Slope()));
+        seen += bool(sampler.Near(k * kSampleStep, at + plane.At(value, k) - plane.At(value, j),
+                                  std::max(1.0, 0.1 * sampler.MaxRun), plane.Slope()));
     }
     return seen >= 3;
 }
@@ -199,12 +204,12 @@ bool GoesOn(const Sampler& sampler, const PlaneRows& plane, double value, int j,
 /// The line of `value` taken up at sample `start` or the nearest sample within `reach` that
 /// shows it: the sample and its stroke.
 std::optional<std::pair<int, Stroke>> TakeUp(const Sampler& sampler, const PlaneRows& plane, double value, int start,
-                                             int reach, double window)
+                                             int reach, double window, bool wide = false)
 {
     for (int d = 0; d <= reach; ++d)
         for (int j : {start - d, start + d}) {
             if (j < 0 || j >= plane.Samples) continue;
-            const auto found = sampler.Near(j * kSampleStep, plane.At(value, j), window, plane.Slope());
+            const auto found = sampler.Near(j * kSampleStep, plane.At(value, j), window, plane.Slope(), wide);
             if (found && GoesOn(sampler, plane, value, j, found->Centre)) return std::pair{j, *found};
         }
     return std::nullopt;
@@ -218,6 +223,26 @@ int LeftPickColumn(const TChartState& s, int width)
     for (int r = 0; r < s.GridPointCount && r < int(s.Rows.size()); ++r)
         if (s.Rows[size_t(r)].LeftPicked) sumX += s.Rows[size_t(r)].Left.X, ++picks;
     return std::clamp(picks > 0 ? int(std::lround(sumX / picks)) : width / 2, 0, width - 1);
+}
+
+/// How many rows a printed value line spans, as the strokes beside the rows' picks show it (the
+/// longest a line's stroke may be is set from it); 2 where none is seen.
+double StrokeThickness(const TChartState& s, const TraceRaster& raster, TColor back, TColor grid, TColor ink)
+{
+    const Sampler wide{raster, back, grid, ink, 64.0};
+    std::vector<int> heights;
+    for (int r = 0; r < s.GridPointCount && r < int(s.Rows.size()); ++r) {
+        const TCalibrationRow& row = s.Rows[size_t(r)];
+        for (const TPoint& pick : {row.Left, row.Right})
+            for (int dx : {-24, -12, 12, 24}) {
+                const int x = pick.X + dx;
+                const double y = (double(row.Value) - s.ValueC0 - s.ValueCX * x) / s.ValueCY;
+                if (const auto stroke = wide.At(x, y, 3.0)) heights.push_back(stroke->Rows);
+            }
+    }
+    if (heights.empty()) return 2;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
 }
 
 } // namespace
@@ -235,28 +260,45 @@ double InferValueStep(const TChartState& s, const TraceRaster& raster, TColor ba
     const double common = CommonValueStep(values);
     if (!low || !high || !(high->Value > low->Value) || !(std::fabs(s.ValueCY) > 1e-12)) return common;
 
-    // The finest division of the rows' common step whose lines the print shows, nearly all of
-    // them, beside the left picks: a division finer than the print's finds half its lines or fewer.
+    // The printed lines between the highest and the lowest row, counted beside the left picks
+    // (where the plane through the picks holds): every few rows a line is looked for, and each
+    // stroke taken up that goes on along the plane (a time line does not) is one line, however
+    // many probes found it. Counted in six places, the middle count taken: a line the pen hides,
+    // or a crossing taken for a line, changes one count, not most.
     if (!(common > 0)) return common;
     const PlaneRows plane{s.ValueC0, s.ValueCX, s.ValueCY, (raster.Width - 1) / kSampleStep + 1};
     const int start =
         std::clamp(int(std::lround(double(LeftPickColumn(s, raster.Width)) / kSampleStep)), 0, plane.Samples - 1);
-    double best = common, bestShown = 0;
-    for (int k = 2; k <= 400; ++k) {
-        const double step = common / k;
-        const double spacing = std::fabs(step / s.ValueCY);
-        if (spacing < 4) break;
-        const Sampler sampler{raster, back, grid, ink, std::max(5.0, 0.4 * spacing)};
-        int shown = 0, lines = 0;
-        for (double v = double(low->Value) + step; v < double(high->Value) - 0.5 * step; v += step, ++lines)
-            shown += bool(TakeUp(sampler, plane, v, start, 8, 0.3 * spacing));
-        // Lines a little off even (an uneven print) fall in the window; a step the print does not
-        // have puts its candidates anywhere between the printed lines, and many miss. The step
-        // that shows the most of its lines is the print's; of two that show as many, the finer.
-        const double part = lines > 0 ? double(shown) / lines : 0;
-        if (part >= 0.8 && part >= bestShown - 0.02) best = step, bestShown = std::max(bestShown, part);
+    const double perRow = std::fabs(double(s.ValueCY)); // value a row
+    const double lowV = low->Value, highV = high->Value;
+    const double thickness = StrokeThickness(s, raster, back, grid, ink);
+    const Sampler sampler{raster, back, grid, ink, std::max(5.0, 2.5 * thickness)};
+    std::vector<int> counts;
+    for (const int at : {start, start + 3, start + 6, start + 9, start + 12, start + 15}) {
+        if (at >= plane.Samples) continue;
+        std::vector<double> found; // where each stroke lies, as a value along the plane
+        for (double v = lowV + 3 * perRow; v < highV - 3 * perRow; v += 2 * perRow) {
+            // Looked for past a heavy time line to either side; confirmed along the line as ever.
+            const auto taken = TakeUp(sampler, plane, v, at, 0, 1.5, true);
+            if (!taken) continue;
+            const int x = taken->first * kSampleStep;
+            found.push_back(s.ValueC0 + s.ValueCX * x + s.ValueCY * taken->second.Centre);
+        }
+        std::sort(found.begin(), found.end());
+        int lines = 0;
+        for (size_t i = 0; i < found.size(); ++i)
+            if (i == 0 || found[i] - found[i - 1] > std::max(2.5, thickness) * perRow) ++lines;
+        counts.push_back(lines);
     }
-    return best;
+    if (counts.empty()) return common;
+    std::sort(counts.begin(), counts.end());
+    const int most = counts[counts.size() / 2];
+    if (most < 1) return common;
+    const double step = (highV - lowV) / (most + 1);
+    // The counted step must divide the rows' own differences into whole steps.
+    const double parts = common / step;
+    if (std::fabs(parts - std::round(parts)) > 0.1) return common;
+    return common / std::round(parts);
 }
 
 double PrintedLinesCoverage(const TChartState& s, const PrintedValueLines& lines)
@@ -352,7 +394,8 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
     const int samples = (raster.Width - 1) / kSampleStep + 1;
     const PlaneRows plane{c0, cx, cy, samples};
     const int start = std::clamp(int(std::lround(double(startX) / kSampleStep)), 0, samples - 1);
-    const Sampler sampler{raster, back, grid, ink, std::max(5.0, 0.4 * spacing)};
+    const Sampler sampler{raster, back, grid, ink,
+                          std::max({5.0, 0.4 * spacing, 1.8 * StrokeThickness(s, raster, back, grid, ink)})};
     const double track = std::max(2.0, 0.3 * spacing), acquire = 0.45 * spacing;
     const int maxMisses = std::max(8, 320 / kSampleStep); // ink laid along a line for so long loses it
 

@@ -12,4 +12,9 @@ void ApplyTruthCalibration(const SyntheticChart& chart, TChartState& s);
 
 /// Appends a calibration row for each of the value lines `lines` (indices into
 /// chart.ValueLines), picked at their true intersections, and counts them.
+/// The value plane an operator's solve gives: fitted through the true picks of the value lines
+/// `lines` (indices into chart.ValueLines) at the two end time lines, those rows picked, and
+/// nothing else of the calibration set. On a bowed print the picks lie where it is lowest.
+TChartState PlaneCalibratedOnRows(const SyntheticChart& chart, std::initializer_list<size_t> lines);
+
 void AddTruthRows(const SyntheticChart& chart, std::initializer_list<int> lines, TChartState& s);

@@ -1,7 +1,7 @@
 // The printed value lines followed in the scan, against the renderer's truth: bowed and unevenly
 // printed lines, crossed by the pen and the time lines, found to their centre along their length.
 #include "SyntheticChart.h"
-#include "calibration/PlaneFit.h"
+#include "TruthCalibration.h"
 #include "trace/PrintedValueLines.h"
 
 #include <gtest/gtest.h>
@@ -13,33 +13,11 @@
 
 namespace {
 
-/// The value plane an operator's solve gives: fitted through the picks of three rows at the two
-/// end time lines, where the print is lowest on a bowed chart.
+/// Calibrated as an operator would: three rows picked at the two end time lines.
 TChartState CalibratedOnThreeRows(const SyntheticChart& chart)
 {
-    TChartState s;
-    std::vector<double> x, y, v;
     const size_t n = chart.ValueLines.size();
-    for (size_t k : {size_t(1), n / 2, n - 2}) {
-        const SyntheticValueLine& line = chart.ValueLines[k];
-        TCalibrationRow row;
-        row.Value = float(line.Value);
-        row.Left = TPoint{int(std::lround(line.Left.x())), int(std::lround(line.Left.y()))};
-        row.Right = TPoint{int(std::lround(line.Right.x())), int(std::lround(line.Right.y()))};
-        row.LeftPicked = row.RightPicked = true;
-        s.Rows.push_back(row);
-        for (const TPoint& p : {row.Left, row.Right}) {
-            x.push_back(p.X);
-            y.push_back(p.Y);
-            v.push_back(line.Value);
-        }
-    }
-    s.GridPointCount = int(s.Rows.size());
-    const PlaneFitResult plane = FitPlane(x, y, v);
-    s.ValueC0 = float(plane.b0);
-    s.ValueCX = float(plane.b1);
-    s.ValueCY = float(plane.b2);
-    return s;
+    return PlaneCalibratedOnRows(chart, {1, n / 2, n - 2});
 }
 
 struct PrintCase {
