@@ -172,6 +172,10 @@ TForm1::~TForm1()
     Image1->OnMouseLeave = nullptr;
     ScrollBox1->horizontalScrollBar()->disconnect(this);
     ScrollBox1->verticalScrollBar()->disconnect(this);
+    // The series plot's panel hides as its children go, after this part of the window has gone.
+    SeriesPlotDock->disconnect(this);
+    SeriesPlotMI->disconnect(this);
+    SeriesPlot->OnPointChosen = nullptr;
     FormDestroy();
 }
 
