@@ -125,9 +125,12 @@ struct Sampler {
     /// are read instead, their centre carried to x along `slope` (rows a column).
     std::optional<Stroke> Near(int x, double centre, double half, double slope, bool wide = false) const
     {
+        // Steps to the side grow with the print: a heavy time line on a large scan is wider than 5.
+        const double scale = std::max(1.0, MaxRun / 5.0);
+        const int near = int(std::lround(3 * scale)), nearer = int(std::lround(5 * scale));
         const int far = int(std::ceil(MaxRun)), farther = int(std::ceil(1.5 * MaxRun));
-        for (int dx : {0, 3, -3, 5, -5, far, -far, farther, -farther}) {
-            if (!wide && std::abs(dx) > 5) break;
+        for (int dx : {0, near, -near, nearer, -nearer, far, -far, farther, -farther}) {
+            if (!wide && std::abs(dx) > nearer) break;
             if (auto s = At(x + dx, centre + slope * dx, half)) {
                 s->Centre -= slope * dx;
                 return s;
@@ -263,8 +266,7 @@ double InferValueStep(const TChartState& s, const TraceRaster& raster, TColor ba
     // The printed lines between the highest and the lowest row, counted beside the left picks
     // (where the plane through the picks holds): every few rows a line is looked for, and each
     // stroke taken up that goes on along the plane (a time line does not) is one line, however
-    // many probes found it. Counted in six places, the middle count taken: a line the pen hides,
-    // or a crossing taken for a line, changes one count, not most.
+    // many probes found it. Counted in six places: a line the pen hides in one shows in another.
     if (!(common > 0)) return common;
     const PlaneRows plane{s.ValueC0, s.ValueCX, s.ValueCY, (raster.Width - 1) / kSampleStep + 1};
     const int start =
@@ -290,14 +292,19 @@ double InferValueStep(const TChartState& s, const TraceRaster& raster, TColor ba
             if (i == 0 || found[i] - found[i - 1] > std::max(2.5, thickness) * perRow) ++lines;
         counts.push_back(lines);
     }
-    if (counts.empty()) return common;
-    std::sort(counts.begin(), counts.end());
-    const int most = counts[counts.size() / 2];
-    if (most < 1) return common;
-    const double step = (highV - lowV) / (most + 1);
-    // The counted step must divide the rows' own differences into whole steps.
-    const double parts = common / step;
-    if (std::fabs(parts - std::round(parts)) > 0.1) return common;
+    // Of the counts that divide the rows' own differences into whole steps, the one seen most
+    // often; of two seen as often, the larger (a hidden line is likelier than a crossing taken
+    // for one).
+    int bestSeen = 0;
+    double parts = 0;
+    for (const int n : counts) {
+        if (n < 1) continue;
+        const double p = common / ((highV - lowV) / (n + 1));
+        if (std::fabs(p - std::round(p)) > 0.1) continue;
+        const int seen = int(std::count(counts.begin(), counts.end(), n));
+        if (seen > bestSeen || (seen == bestSeen && p > parts)) bestSeen = seen, parts = p;
+    }
+    if (parts <= 0) return common;
     return common / std::round(parts);
 }
 
