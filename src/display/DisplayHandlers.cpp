@@ -35,6 +35,7 @@ OverlayControls TForm1::OverlayReadings() const
     c.ViewWidth = Image1->Picture().Width(); // the raster's, whatever the zoom
     if (State.PickLeft) c.PickLabel = StringGrid1->Cells(kValueCol, State.SelRow);
     c.Residuals = ResidualsToDraw();
+    c.ShowPrintedLines = ShowPrintedLinesMI->isChecked();
     return c;
 }
 
@@ -56,7 +57,10 @@ void TForm1::ShowRubberBands(const std::vector<TPoint>& anchors, int x, int y)
     rubberBands_.Show(Image1->GetCanvas(), anchors, x, y);
 }
 
-void TForm1::HideRubberBands() { rubberBands_.Hide(Image1->GetCanvas()); }
+void TForm1::HideRubberBands()
+{
+    rubberBands_.Hide(Image1->GetCanvas());
+}
 
 // ---- View menu ----
 
@@ -64,7 +68,8 @@ void TForm1::BareImgMIClick()
 {
     rubberBands_.Forget();
     CopyBareImage(Image1->GetCanvas(), State.BareImage.Image());
-    for (QAction* a : {ShowHandTraceMI, ShowControlPointsMI, ShowDataPointsMI, GridOverlayVisibleMI}) a->setChecked(false);
+    for (QAction* a : {ShowHandTraceMI, ShowControlPointsMI, ShowDataPointsMI, GridOverlayVisibleMI})
+        a->setChecked(false);
 }
 
 void TForm1::ShowHandTraceMIClick()
@@ -86,7 +91,16 @@ void TForm1::ShowDataPointsMIClick()
     Redisplay();
 }
 
-void TForm1::GridOverlayVisibleMIClick() { GridOverlayVisibleMI->setChecked(!GridOverlayVisibleMI->isChecked()); }
+void TForm1::ShowPrintedLinesMIClick()
+{
+    ShowPrintedLinesMI->setChecked(!ShowPrintedLinesMI->isChecked());
+    Redisplay();
+}
+
+void TForm1::GridOverlayVisibleMIClick()
+{
+    GridOverlayVisibleMI->setChecked(!GridOverlayVisibleMI->isChecked());
+}
 
 void TForm1::GridSettingsMIClick()
 {
@@ -139,7 +153,8 @@ void TForm1::LineColorRGClick()
 DatesDoneNeeds TForm1::CurrentDatesDoneNeeds() const
 {
     const qint64 shown = State.SourceImage.cacheKey();
-    const ColorSamplesTaken taken{colorSampledOn_[0] == shown, colorSampledOn_[1] == shown, colorSampledOn_[2] == shown};
+    const ColorSamplesTaken taken{colorSampledOn_[0] == shown, colorSampledOn_[1] == shown,
+                                  colorSampledOn_[2] == shown};
     return FindDatesDoneNeeds(State.LineChoiceColor, State.BackColor, State.GridColor, taken);
 }
 
@@ -220,7 +235,8 @@ void TForm1::RotateImage(int angle)
     State.BareImage.Image() = QImage();
     rubberBands_.Forget();
     Image1->SetPicture(RotateRaster(State.SourceImage, angle));
-    if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->y() + Image1->height());
+    if (QWidget* holder = ScrollBox1->widget())
+        holder->resize(Image1->x() + Image1->width(), Image1->y() + Image1->height());
     // The bare copy shares the turned raster until the first overlay is drawn.
     State.BareImage.Assign(Image1->Picture().Image());
     bareOrigin_.Note(State.SourceImage, State.BareImage.Image(), angle);
@@ -249,9 +265,8 @@ int TForm1::FitZoomStep() const
     const QSize area = ScrollBox1->viewport()->size();
     if (raster.isEmpty() || area.isEmpty()) return 0;
     int step = 0;
-    while (step > TImageView::kMinZoomStep &&
-           (ReducedSize(raster, 1 << -step).width() > area.width() ||
-            ReducedSize(raster, 1 << -step).height() > area.height()))
+    while (step > TImageView::kMinZoomStep && (ReducedSize(raster, 1 << -step).width() > area.width() ||
+                                               ReducedSize(raster, 1 << -step).height() > area.height()))
         --step;
     return step;
 }
@@ -268,7 +283,8 @@ void TForm1::ZoomAbout(int step, QPoint anchor)
     const double before = std::ldexp(1.0, Image1->ZoomStep());
     const QPointF raster = inView / before;
     Image1->SetZoomStep(step);
-    if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->y() + Image1->height());
+    if (QWidget* holder = ScrollBox1->widget())
+        holder->resize(Image1->x() + Image1->width(), Image1->y() + Image1->height());
     const double after = std::ldexp(1.0, step);
     h->setValue(int(std::lround(raster.x() * after)) + Image1->x() - anchor.x());
     v->setValue(int(std::lround(raster.y() * after)) + Image1->y() - anchor.y());
@@ -290,9 +306,18 @@ QPoint TForm1::ViewportMiddle() const
     return {area.width() / 2, area.height() / 2};
 }
 
-void TForm1::ZoomInMIClick() { ZoomAbout(Image1->ZoomStep() + 1, ViewportMiddle()); }
-void TForm1::ZoomOutMIClick() { ZoomAbout(Image1->ZoomStep() - 1, ViewportMiddle()); }
-void TForm1::FitWholeChartMIClick() { ZoomAbout(FitZoomStep(), QPoint(0, 0)); }
+void TForm1::ZoomInMIClick()
+{
+    ZoomAbout(Image1->ZoomStep() + 1, ViewportMiddle());
+}
+void TForm1::ZoomOutMIClick()
+{
+    ZoomAbout(Image1->ZoomStep() - 1, ViewportMiddle());
+}
+void TForm1::FitWholeChartMIClick()
+{
+    ZoomAbout(FitZoomStep(), QPoint(0, 0));
+}
 
 void TForm1::ScrollToPixel(TPoint p)
 {

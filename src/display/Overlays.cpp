@@ -3,8 +3,8 @@
 #include "calibration/ChartMapping.h"
 #include "calibration/MinutesBetween.h"
 #include "calibration/TimeArc.h"
-#include "platform/FastRaster.h"
 #include "display/ResidualArrows.h"
+#include "platform/FastRaster.h"
 
 #include <QPainter>
 
@@ -117,12 +117,12 @@ RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, const TC
     return DrawOverlays(display, s, c);
 }
 
-RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, const TChartState& s, const OverlayControls& c,
-                                     const QRect& area)
+RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, const TChartState& s,
+                                     const OverlayControls& c, const QRect& area)
 {
     QImage* img = display.Image();
-    if (!img || img->isNull() || bare.isNull() || img->size() != bare.size() ||
-        bare.format() != QImage::Format_RGB32 || img->format() != QImage::Format_RGB32)
+    if (!img || img->isNull() || bare.isNull() || img->size() != bare.size() || bare.format() != QImage::Format_RGB32 ||
+        img->format() != QImage::Format_RGB32)
         return RedisplayOverlays(display, bare, s, c);
     const QRect r = area.intersected(img->rect());
     if (r.isEmpty()) return RedisplayOutcome::Drawn;
@@ -146,6 +146,7 @@ RedisplayOutcome DrawOverlays(Canvas& display, const TChartState& s, const Overl
     if (c.ShowControlPoints) DrawControlPoints(display, s, c);
     if (c.ShowDataPoints) DrawDataOverlay(display, s, c);
     if (c.GridVisible) DrawGridOverlay(display, s, c);
+    if (c.ShowPrintedLines && s.PrintedLines) DrawPrintedLines(display, *s.PrintedLines);
     // On top of everything: an arrow along a row's value line must not vanish under it.
     if (c.ShowControlPoints && c.Residuals) DrawResidualArrows(display, *c.Residuals);
     return RedisplayOutcome::Drawn;
@@ -220,9 +221,9 @@ void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControl
     const float k = s.SlantDY / s.SlantDX;
     const bool pluvio = c.ChartType == ctPluviogram;
     // Time lines need a solved calibration; before it the scale is zero and they have no place.
-    const bool timeLines = s.IntervalMinutes > 0 && std::isfinite(k) &&
-                           (pluvio ? s.TimeCX != 0 && std::isfinite(s.TimeCX)
-                                   : s.MinutesPerPixel > 0 && std::isfinite(s.MinutesPerPixel));
+    const bool timeLines =
+        s.IntervalMinutes > 0 && std::isfinite(k) &&
+        (pluvio ? s.TimeCX != 0 && std::isfinite(s.TimeCX) : s.MinutesPerPixel > 0 && std::isfinite(s.MinutesPerPixel));
     const double step = timeLines ? TimeLineStride(s, pluvio) * s.IntervalMinutes / 1440.0 : 0.0;
     // Each arc runs counter-clockwise from the highest row down the left side to the lowest,
     // the stretch where the rows are.
@@ -344,7 +345,30 @@ void SaveLabelPatches(const Canvas& display, TBitMapSaved& entry, const QString&
 
 void RestoreLabelPatches(Canvas& display, const TBitMapSaved& entry)
 {
-    if (entry.LeftLabelPatch) display.CopyRect(entry.LeftLabelRect, entry.LeftLabelPatch->GetCanvas(), entry.LabelPatchRect);
+    if (entry.LeftLabelPatch)
+        display.CopyRect(entry.LeftLabelRect, entry.LeftLabelPatch->GetCanvas(), entry.LabelPatchRect);
     if (entry.RightLabelPatch)
         display.CopyRect(entry.RightLabelRect, entry.RightLabelPatch->GetCanvas(), entry.LabelPatchRect);
+}
+
+void DrawPrintedLines(Canvas& display, const PrintedValueLines& lines)
+{
+    display.Pen.Color = kPrintedLineColor;
+    display.Pen.Width = 1;
+    display.Pen.Mode = TPenMode::pmCopy;
+    for (const PrintedValueLine& line : lines.Lines) {
+        bool drawing = false;
+        for (size_t j = 0; j < line.Y.size(); ++j) {
+            if (std::isnan(line.Y[j])) {
+                drawing = false;
+                continue;
+            }
+            const int x = lines.X0 + int(j) * lines.Step, y = int(std::lround(line.Y[j]));
+            if (drawing)
+                display.LineTo(x, y);
+            else
+                display.MoveTo(x, y);
+            drawing = true;
+        }
+    }
 }

@@ -30,6 +30,8 @@ struct OverlayControls {
     QString PickLabel;
     /// Residuals of the last solve, drawn as arrows with the control points; null: none drawn.
     const CalibrationResiduals* Residuals = nullptr;
+    /// The printed value lines found at the last solve, which values are read against.
+    bool ShowPrintedLines = false;
 };
 
 enum class RedisplayOutcome { Drawn, LineColorUnknown };
@@ -46,8 +48,8 @@ RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, const TC
 RedisplayOutcome DrawOverlays(Canvas& display, const TChartState& s, const OverlayControls& c);
 /// What RedisplayOverlays gives inside `area`, pixel for pixel, drawing only there: the bare
 /// pixels copied back and every overlay clipped to it.
-RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, const TChartState& s, const OverlayControls& c,
-                                     const QRect& area);
+RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, const TChartState& s,
+                                     const OverlayControls& c, const QRect& area);
 void DrawHandTrace(Canvas& display, const TChartState& s, const OverlayControls& c, int width);
 /// A cross at both picks of every row in use; the first carries the pick labels while a left
 /// pick is pending. Whoever draws them ends the pending pick (ControlPointsEndPick).
@@ -58,6 +60,9 @@ bool ControlPointsEndPick(const TChartState& s, const OverlayControls& c);
 /// `labels`. A drawn marker means the pick was recorded: the caller ends it.
 void DrawCrossMarker(Canvas& display, const OverlayControls& c, int x, int y, bool labels);
 void DrawDataOverlay(Canvas& display, const TChartState& s, const OverlayControls& c);
+/// Each found printed value line along its followed length, one pixel wide in kPrintedLineColor.
+void DrawPrintedLines(Canvas& display, const PrintedValueLines& lines);
+inline constexpr TColor kPrintedLineColor = 0x00FF00FF; // magenta: no chart prints in it
 /// Value lines at every row; time lines from LeftTime every TimeLineStride steps of
 /// IntervalMinutes, so that none fall closer than 8 pixels apart.
 void DrawGridOverlay(Canvas& display, const TChartState& s, const OverlayControls& c);

@@ -160,7 +160,7 @@ bool SameReadings(const OverlayControls& a, const OverlayControls& b)
            a.ShowHandTrace == b.ShowHandTrace && a.ShowControlPoints == b.ShowControlPoints &&
            a.ShowDataPoints == b.ShowDataPoints && a.GridVisible == b.GridVisible &&
            a.GridLineWidth == b.GridLineWidth && a.ChartType == b.ChartType && a.ViewWidth == b.ViewWidth &&
-           a.PickLabel == b.PickLabel && a.Residuals == b.Residuals;
+           a.PickLabel == b.PickLabel && a.Residuals == b.Residuals && a.ShowPrintedLines == b.ShowPrintedLines;
 }
 
 // Every input of the overlays but the series points.
@@ -169,6 +169,7 @@ bool SameFiguresBesideSeries(const TChartSnapshot& a, const TChartSnapshot& b)
     const TChartState& x = a.Chart;
     const TChartState& y = b.Chart;
     return a.Arc == b.Arc && x.RotationAngle == y.RotationAngle && x.HandCount == y.HandCount &&
+           x.PrintedLines == y.PrintedLines &&
            (a.HandPoints == b.HandPoints || (a.HandPoints && b.HandPoints && *a.HandPoints == *b.HandPoints)) &&
            x.GridPointCount == y.GridPointCount && x.Rows == y.Rows && x.LeftTime == y.LeftTime &&
            x.RightTime == y.RightTime && x.IntervalMinutes == y.IntervalMinutes &&

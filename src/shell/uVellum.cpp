@@ -7,7 +7,6 @@
 #include "window/uTimeInterval.h"
 
 #include <QAction>
-#include <QKeySequence>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDockWidget>
@@ -40,8 +39,7 @@ const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
 const QColor kPaleGreen(0xC0, 0xDC, 0xC0);
 const QColor kYellow(0xFF, 0xFF, 0x00);
 
-template <class W>
-W* Named(W* w, const char* name)
+template <class W> W* Named(W* w, const char* name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
@@ -123,10 +121,8 @@ QImage MakeBanner(const QSize& size)
 } // namespace
 
 TForm1::TForm1(DialogService* dialogs, QWidget* parent)
-    : QMainWindow(parent),
-      OpenPictureDialog1(TFileDialog::Kind::Open, nullptr),
-      OpenDialog1(TFileDialog::Kind::Open, nullptr),
-      SaveDialog1(TFileDialog::Kind::Save, nullptr)
+    : QMainWindow(parent), OpenPictureDialog1(TFileDialog::Kind::Open, nullptr),
+      OpenDialog1(TFileDialog::Kind::Open, nullptr), SaveDialog1(TFileDialog::Kind::Save, nullptr)
 {
     setObjectName(QStringLiteral("Form1"));
     if (!dialogs) {
@@ -137,7 +133,8 @@ TForm1::TForm1(DialogService* dialogs, QWidget* parent)
     OpenPictureDialog1.SetService(dialogs_);
     OpenPictureDialog1.Filter = QStringLiteral(
         "All pictures|*.jpg;*.jpeg;*.JPG;*.JPEG;*.png;*.PNG;*.bmp;*.BMP;*.gif;*.GIF;*.tif;*.tiff;*.TIF;*.TIFF;*.webp|"
-        "JPEG|*.jpg;*.jpeg;*.JPG;*.JPEG|PNG|*.png;*.PNG|Bitmaps|*.bmp;*.BMP|GIF|*.gif;*.GIF|TIFF|*.tif;*.tiff;*.TIF;*.TIFF|"
+        "JPEG|*.jpg;*.jpeg;*.JPG;*.JPEG|PNG|*.png;*.PNG|Bitmaps|*.bmp;*.BMP|GIF|*.gif;*.GIF|TIFF|*.tif;*.tiff;*.TIF;*."
+        "TIFF|"
         "All files|*");
     OpenPictureDialog1.Title = QStringLiteral("Open chart image");
     OpenDialog1.SetService(dialogs_);
@@ -219,6 +216,8 @@ void TForm1::BuildMenu()
     ShowHandTraceMI = MakeAction(ViewMI, "ShowHandTraceMI", QStringLiteral("Show Hand Trace"), false);
     ShowControlPointsMI = MakeAction(ViewMI, "ShowControlPointsMI", QStringLiteral("Show Control Points"), false);
     ShowDataPointsMI = MakeAction(ViewMI, "ShowDataPointsMI", QStringLiteral("Show Data Points"));
+    ShowPrintedLinesMI = MakeAction(ViewMI, "ShowPrintedLinesMI", QStringLiteral("Printed Value Lines"));
+    ShowPrintedLinesMI->setCheckable(true); // off: the chart as scanned
     GridOverlayMI = Named(ViewMI->addMenu(QStringLiteral("Grid Overlay...")), "GridOverlayMI");
     GridOverlayVisibleMI = MakeAction(GridOverlayMI, "GridOverlayVisibleMI", QStringLiteral("Visible"));
     GridSettingsMI = MakeAction(GridOverlayMI, "GridSettingsMI", QStringLiteral("Grid Settings..."));
@@ -266,8 +265,8 @@ void TForm1::BuildLayout()
     ScrollBox1->setWidget(holder);
 
     TimePanel = MakePanel(client, "TimePanel", QRect(352, 1, 360, 50), QColor(0xF0, 0xF0, 0xF0));
-    DateTimeValueLbl =
-        MakeLabel(TimePanel, "DateTimeValueLbl", QStringLiteral("Date: xx/xx/xxxx. Time: yy:yy. Value: zzz"), 8, 8, 344);
+    DateTimeValueLbl = MakeLabel(TimePanel, "DateTimeValueLbl",
+                                 QStringLiteral("Date: xx/xx/xxxx. Time: yy:yy. Value: zzz"), 8, 8, 344);
     // A pluviogram's series says which falls it carried on as siphons.
     SiphonFallsLbl = MakeLabel(TimePanel, "SiphonFallsLbl", QString(), 8, 27, 344);
     TimePanel->hide();
@@ -313,8 +312,7 @@ void TForm1::BuildLayout()
     // Dates panel
     Panel2 = MakePanel(client, "Panel2", QRect(424, 400, 320, 297), kSkyBlue);
     Label6 = MakeLabel(Panel2, "Label6", QStringLiteral("dd/mm/yyyyy hh:mm"), 170, 6, 140);
-    const char* captions[4] = {"Left Date and Time", "Right Date and Time", "Start Date and Time",
-                               "End Date and Time"};
+    const char* captions[4] = {"Left Date and Time", "Right Date and Time", "Start Date and Time", "End Date and Time"};
     const char* labelNames[4] = {"Label2", "Label3", "Label4", "Label5"};
     const char* editNames[4] = {"MaskEdit1", "MaskEdit2", "MaskEdit3", "MaskEdit4"};
     QLabel** labels[4] = {&Label2, &Label3, &Label4, &Label5};
@@ -526,6 +524,7 @@ void TForm1::BindEvents()
     bindSwitch(ShowHandTraceMI, &TForm1::ShowHandTraceMIClick);
     bindSwitch(ShowControlPointsMI, &TForm1::ShowControlPointsMIClick);
     bindSwitch(ShowDataPointsMI, &TForm1::ShowDataPointsMIClick);
+    bindSwitch(ShowPrintedLinesMI, &TForm1::ShowPrintedLinesMIClick);
     bindSwitch(GridOverlayVisibleMI, &TForm1::GridOverlayVisibleMIClick);
     bindSwitch(MagnifierMI, &TForm1::MagnifierMIClick);
     // A scroll under a resting pointer brings another pixel under it.
@@ -619,8 +618,8 @@ void TForm1::FormActivate()
     }
 
     for (int i = 0; i < 4; ++i) s.MarkColors[size_t(i)] = s.ColorTable[size_t(i)].ToColor();
-    s.ImageLoaded = s.GridCellSelected = s.HandTracing = s.HandTraceFirst = s.FirstPass = s.SplineReady =
-        s.DataSaved = false;
+    s.ImageLoaded = s.GridCellSelected = s.HandTracing = s.HandTraceFirst = s.FirstPass = s.SplineReady = s.DataSaved =
+        false;
     for (TImageView* sw : {BGColorImage, GridColorImage, LineColorImage}) PaintSwatch(sw, clWhite);
     ChartTypeRG->SetItemEnabled(ctPluviogram, false);
     s.ColorPickTarget = -1;
@@ -633,7 +632,10 @@ void TForm1::FormDestroy()
     if (dummyFile_.isOpen()) dummyFile_.close();
 }
 
-void TForm1::Image1MouseLeave() { MagnifierPointerLeft(); }
+void TForm1::Image1MouseLeave()
+{
+    MagnifierPointerLeft();
+}
 
 void TForm1::ExitBtnClick()
 {

@@ -165,6 +165,7 @@ public:
     QAction* ShowHandTraceMI;
     QAction* ShowControlPointsMI;
     QAction* ShowDataPointsMI;
+    QAction* ShowPrintedLinesMI; // "Printed Value Lines": the lines values are read against
     QMenu* GridOverlayMI;
     QAction* GridOverlayVisibleMI;
     QAction* GridSettingsMI;
@@ -195,7 +196,9 @@ public:
 
     // ---- image loading, rotation, display ----
     void LoadImgBtnClick();
-    /// Every image load goes here: decodes `path`; failing, shows the error, returns false and changes nothing (names, rasters, picks; the picture dialog starts at the chart on screen again); succeeding, shows the image, makes `path` the chart's ImageFileName and ends any armed pick.
+    /// Every image load goes here: decodes `path`; failing, shows the error, returns false and changes nothing (names,
+    /// rasters, picks; the picture dialog starts at the chart on screen again); succeeding, shows the image, makes
+    /// `path` the chart's ImageFileName and ends any armed pick.
     bool LoadChartImage(const QString& path);
     /// Ends an armed grid or colour pick and hides its prompt.
     void EndArmedPicks();
@@ -223,6 +226,7 @@ public:
     void ShowHandTraceMIClick();
     void ShowControlPointsMIClick();
     void ShowDataPointsMIClick();
+    void ShowPrintedLinesMIClick();
     void GridOverlayVisibleMIClick();
     void GridSettingsMIClick();
     void BGColorImageClick(TImageView* swatch);
@@ -263,13 +267,13 @@ public:
 
     // ---- magnifier ----
     TMagnifierView* Magnifier; // the pixels around the pointer, enlarged, while a pick is armed
-    QAction* MagnifierMI; // "Magnifier" in the View menu, checked: shown during picks
+    QAction* MagnifierMI;      // "Magnifier" in the View menu, checked: shown during picks
     void MagnifierMIClick();
     /// Shows the pixel under the pointer in the magnifier while it is wanted, hides it otherwise.
     /// Only a pointer move or the menu (`mayShow`) brings it up.
     void UpdateMagnifier(bool mayShow = false);
     void MagnifierPointerAt(int x, int y); // the pointer is over raster pixel (x, y)
-    void MagnifierPointerLeft(); // the pointer has left the image
+    void MagnifierPointerLeft();           // the pointer has left the image
 
     // ---- calibration ----
     void LeftDateTimeEdtExit(TMaskEdit* field);
@@ -398,10 +402,10 @@ private:
     void EditPointClick();
     void StartTrace();
     TRubberBands rubberBands_;
-    int mouseMoveSerial_ = 0; // tells a pointer move that a later one has run inside it
-    QPoint magnifierPointer_; // the pointer's last place in the image area (viewport coordinates)
+    int mouseMoveSerial_ = 0;     // tells a pointer move that a later one has run inside it
+    QPoint magnifierPointer_;     // the pointer's last place in the image area (viewport coordinates)
     bool pointerOnImage_ = false; // the pointer has moved over the image and not left it since
-    bool clickRunning_ = false; // Image1Click is under way; another click is ignored
+    bool clickRunning_ = false;   // Image1Click is under way; another click is ignored
     bool traceRunning_ = false;
     std::vector<std::function<void()>> afterTrace_; // what handlers asked for while a trace ran
     /// While a trace runs: cancels it and runs `then` once it has ended; true when it did so.

@@ -107,10 +107,10 @@ TEST_F(MainWindowTest, PanelsSitWhereTheLayoutPutsThem)
         const char* name;
         QRect geometry;
     } cases[] = {
-        {"Image3", {96, 0, 939, 57}},        {"TimePanel", {352, 1, 360, 50}},
-        {"ScrollBox1", {83, 56, 989, 336}},  {"Panel1", {40, 400, 272, 296}},
-        {"Panel2", {424, 400, 320, 297}},    {"Panel3", {792, 398, 272, 296}},
-        {"EditPanel", {440, 400, 288, 192}}, {"ActionMsgPanel", {480, 424, 229, 91}},
+        {"Image3", {96, 0, 939, 57}},           {"TimePanel", {352, 1, 360, 50}},
+        {"ScrollBox1", {83, 56, 989, 336}},     {"Panel1", {40, 400, 272, 296}},
+        {"Panel2", {424, 400, 320, 297}},       {"Panel3", {792, 398, 272, 296}},
+        {"EditPanel", {440, 400, 288, 192}},    {"ActionMsgPanel", {480, 424, 229, 91}},
         {"DataViewPanel", {88, 96, 1004, 340}},
     };
     for (const Case& c : cases) {
@@ -178,6 +178,7 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates)
                          {"Show Hand Trace", false, 1},
                          {"Show Control Points", false, 1},
                          {"Show Data Points", true, 1},
+                         {"Printed Value Lines", true, 0},
                          {"Grid Overlay...", true, -1},
                          {"Re-Display", false, -1},
                          {"Show Spreadsheet Output", false, -1},

@@ -8,6 +8,7 @@
 #include "SyntheticChart.h"
 #include "calibration/CalibrationSolve.h"
 #include "calibration/ChartMapping.h"
+#include "display/Overlays.h"
 
 #include <QAction>
 #include <QStatusBar>
@@ -96,8 +97,9 @@ const PrintStory kStories[] = {
 INSTANTIATE_TEST_SUITE_P(Prints, PrintedLinesStoryTest, ::testing::ValuesIn(kStories),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// The same image and calibration give the same lines: Load Saved finds them again, unstored.
-TEST_F(PrintedLinesStoryTest, LoadSavedFindsTheSameLinesAgain)
+// The operator sees what values are read against; the same image and calibration give the same
+// lines, so Load Saved finds them again, unstored.
+TEST_F(PrintedLinesStoryTest, TheLinesShowOnRequestAndLoadSavedFindsThemAgain)
 {
     SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(2400, 800);
     o.ValueLines = 41;
@@ -115,6 +117,20 @@ TEST_F(PrintedLinesStoryTest, LoadSavedFindsTheSameLinesAgain)
     if (HasFatalFailure()) return;
     ASSERT_TRUE(S().ReadAgainstPrint);
     const PrintedValueLines found = *S().PrintedLines;
+
+    // A sample of the middle line, away from the data points the trace did not draw yet.
+    const PrintedValueLine& middle = found.Lines[found.Lines.size() / 2];
+    const size_t j = middle.Y.size() / 2;
+    ASSERT_FALSE(std::isnan(middle.Y[j]));
+    const QPoint on(found.X0 + int(j) * found.Step, int(std::lround(middle.Y[j])));
+    const auto shown = [&] { return form->Image1->GetCanvas().Pixels(on.x(), on.y()); };
+    EXPECT_NE(shown(), kPrintedLineColor);
+    EXPECT_FALSE(form->ShowPrintedLinesMI->isChecked());
+    form->ShowPrintedLinesMI->trigger();
+    EXPECT_TRUE(form->ShowPrintedLinesMI->isChecked());
+    EXPECT_EQ(shown(), kPrintedLineColor);
+    form->ShowPrintedLinesMI->trigger();
+    EXPECT_EQ(shown(), QRgbToColor(S().BareImage.Image().pixel(on)));
 
     dialogs->ExpectFile(Path(QStringLiteral("chart.pngWXD")));
     dialogs->ExpectMessage(kVerifyCirclesMessage);
