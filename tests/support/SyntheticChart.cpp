@@ -799,3 +799,13 @@ QString SyntheticChartTruthText(const SyntheticChart& c)
     }
     return QString::fromStdString(s);
 }
+
+SyntheticChartOptions FinelyPrintedBarogram(int width, int height, double bowPx, double uneven)
+{
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(width, height);
+    o.ValueLines = 41;
+    o.ValueStep = 2.5;
+    o.BowPx = bowPx;
+    o.UnevenValueLines = uneven;
+    return o;
+}

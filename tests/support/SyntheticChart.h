@@ -224,6 +224,10 @@ struct SyntheticChart {
 
 SyntheticChart RenderSyntheticChart(const SyntheticChartOptions& options = {});
 
+/// A barogram of `width` x `height` printed with a line every 2.5 hPa (41 lines), its print
+/// bowed by `bowPx` and spaced unevenly by up to ± `uneven`: the printed-line charts.
+SyntheticChartOptions FinelyPrintedBarogram(int width, int height, double bowPx = 0, double uneven = 0);
+
 /// Writes the scan. quality −1: the chart's own JPEG bytes when it has them (so the file
 /// decodes to Image exactly), otherwise quality 90.
 bool SaveJpeg(const SyntheticChart& chart, const QString& path, int quality = -1);

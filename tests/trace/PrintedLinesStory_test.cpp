@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -30,29 +31,34 @@ void PrintTo(const PrintStory& c, std::ostream* os)
     *os << c.Name;
 }
 
-class PrintedLinesStoryTest : public FormTest, public ::testing::WithParamInterface<PrintStory> {};
+class PrintedLinesStoryTest : public FormTest, public ::testing::WithParamInterface<PrintStory> {
+protected:
+    /// Set up and solved on screen as the operator does, the rows picked on `lines` (top 0;
+    /// empty: the usual five), the series from three hours after the left time line to six
+    /// before the right one.
+    void Calibrate(const SyntheticChart& chart, std::vector<int> lines = {})
+    {
+        OnScreenSetup setup;
+        setup.ImagePath =
+            Path(chart.Options.JpegQuality > 0 ? QStringLiteral("chart.jpg") : QStringLiteral("chart.png"));
+        setup.MarksColor = 3;
+        setup.Start = chart.LeftTime + 180 * OneMinute;
+        setup.End = chart.RightTime - 360 * OneMinute;
+        setup.PickedLines = std::move(lines);
+        CalibrateOnScreen(*form, *dialogs, chart, setup);
+    }
+};
 
 TEST_P(PrintedLinesStoryTest, TracedValuesAreReadBetweenThePrintedLines)
 {
     const PrintStory& c = GetParam();
     // 3,600 pixels wide, a line every 2.5 hPa some 17 pixels apart.
-    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(3600, 1000);
-    o.ValueLines = 41;
-    o.ValueStep = 2.5;
-    o.BowPx = c.BowPx;
-    o.UnevenValueLines = c.Uneven;
+    SyntheticChartOptions o = FinelyPrintedBarogram(3600, 1000, c.BowPx, c.Uneven);
     o.JpegQuality = c.JpegQuality;
     o.InkColor = RGBToColor(0, 0, 255);
     const SyntheticChart chart = RenderSyntheticChart(o);
 
-    OnScreenSetup setup;
-    setup.ImagePath = Path(c.JpegQuality > 0 ? QStringLiteral("chart.jpg") : QStringLiteral("chart.png"));
-    setup.LineColor = 2;
-    setup.MarksColor = 3;
-    setup.Start = chart.LeftTime + 180 * OneMinute;
-    setup.End = chart.RightTime - 360 * OneMinute;
-    setup.PickedLines = {1, 20, 39};
-    CalibrateOnScreen(*form, *dialogs, chart, setup);
+    Calibrate(chart, {1, 20, 39});
     if (HasFatalFailure()) return;
 
     const TChartState& s = S();
@@ -63,7 +69,7 @@ TEST_P(PrintedLinesStoryTest, TracedValuesAreReadBetweenThePrintedLines)
         form->statusBar()->currentMessage().startsWith(QStringLiteral("Values are read against the printed lines")));
 
     form->ScanBtn->click();
-    const QPoint click = RoundedPoint(chart.TrueInkPoint(setup.Start));
+    const QPoint click = RoundedPoint(chart.TrueInkPoint(s.StartTime));
     ClickImage(*form, click.x(), click.y());
     ASSERT_TRUE(s.TimeReadout) << "the trace stopped at sample " << s.DataCount;
     ASSERT_GE(s.DataCount, 600);
@@ -101,19 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Prints, PrintedLinesStoryTest, ::testing::ValuesIn(kSto
 // lines, so Load Saved finds them again, unstored.
 TEST_F(PrintedLinesStoryTest, TheLinesShowOnRequestAndLoadSavedFindsThemAgain)
 {
-    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(2400, 800);
-    o.ValueLines = 41;
-    o.ValueStep = 2.5;
-    o.BowPx = 6;
-    o.UnevenValueLines = 0.15;
+    const SyntheticChartOptions o = FinelyPrintedBarogram(2400, 800, 6, 0.15);
     const SyntheticChart chart = RenderSyntheticChart(o);
-    OnScreenSetup setup;
-    setup.ImagePath = Path(QStringLiteral("chart.png"));
-    setup.MarksColor = 3;
-    setup.Start = chart.LeftTime + 180 * OneMinute;
-    setup.End = chart.RightTime - 360 * OneMinute;
-    setup.PickedLines = {2, 20, 38};
-    CalibrateOnScreen(*form, *dialogs, chart, setup);
+    Calibrate(chart, {2, 20, 38});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(S().ReadAgainstPrint);
     const PrintedValueLines found = *S().PrintedLines;
@@ -157,12 +153,7 @@ TEST_F(PrintedLinesStoryTest, AGridTheInkCannotBeToldFromIsReadFromTheModel)
     SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(1600, 700);
     o.InkAsGrid = true;
     const SyntheticChart chart = RenderSyntheticChart(o);
-    OnScreenSetup setup;
-    setup.ImagePath = Path(QStringLiteral("chart.png"));
-    setup.MarksColor = 3;
-    setup.Start = chart.LeftTime + 180 * OneMinute;
-    setup.End = chart.RightTime - 360 * OneMinute;
-    CalibrateOnScreen(*form, *dialogs, chart, setup);
+    Calibrate(chart);
     if (HasFatalFailure()) return;
     // The operator takes the ink's colour from the pen itself ("?"), and solves again.
     form->LineColorRG->SetItemIndex(4);

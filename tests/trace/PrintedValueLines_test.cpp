@@ -32,11 +32,7 @@ TEST_P(PrintedValueLinesTest, EveryLineIsFoundAtItsCentreAlongItsLength)
 {
     const PrintCase& pc = GetParam();
     // A week's barogram 3,600 pixels wide with a line every 2.5 hPa, some 17 pixels apart.
-    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(3600, 1000);
-    o.ValueLines = 41;
-    o.ValueStep = 2.5;
-    o.BowPx = pc.BowPx;
-    o.UnevenValueLines = pc.Uneven;
+    SyntheticChartOptions o = FinelyPrintedBarogram(3600, 1000, pc.BowPx, pc.Uneven);
     o.JpegQuality = pc.JpegQuality;
     const SyntheticChart chart = RenderSyntheticChart(o);
     const TChartState s = CalibratedOnThreeRows(chart);
