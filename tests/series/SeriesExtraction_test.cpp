@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <string>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,6 +19,20 @@ namespace {
 // reading 1100 − 0.25·y. Start one hour after the left time, end 24 hours later.
 class SeriesExtractionTest : public ::testing::Test {
 protected:
+    /// Upright straight time lines (minutes = x − 100); a level trace, a siphon drop at x = 600
+    /// drawn as an upright-ish segment, then level again.
+    void PluviogramWithOneDrop()
+    {
+        s.GridPointCount = 2;
+        s.Rows = {PickedRow(0, 100, 100, 0, 0), PickedRow(0, 100, 500, 0, 0)};
+        s.TimeC0 = -100;
+        s.TimeCX = 1;
+        s.TimeCY = 0;
+        s.ValueC0 = 10.2f;
+        s.ValueCY = -0.02f;
+        Trace({{0, 10}, {597, 10}, {600, 495}, {2000, 495}});
+    }
+
     void SetUp() override
     {
         saved_ = {XCenter, YCenter, RadiusX, RadiusY};
@@ -162,7 +176,8 @@ TEST_F(SeriesExtractionTest, CrossingLiftsTheTimeLineByTheSlantOverPixelsNotMinu
     const CurveCrossings c = CrossTimeCurve(s, m, {0, y}, {2000, y});
     ASSERT_EQ(c.Count, 1);
     EXPECT_NEAR(c.X[0], ArcXAt(m, y), 0.5);
-    const double wrongLift = XCenter + m / 4 - RadiusX * std::sqrt(1 - std::pow((y - (YCenter - 0.05 * m)) / RadiusY, 2));
+    const double wrongLift =
+        XCenter + m / 4 - RadiusX * std::sqrt(1 - std::pow((y - (YCenter - 0.05 * m)) / RadiusY, 2));
     EXPECT_GT(std::fabs(c.X[0] - wrongLift), 3.0);
 }
 
@@ -284,16 +299,7 @@ TEST(AddSpikeOffsets, AddsEverySiphonStrictlyLeftOfThePoint)
 
 TEST_F(SeriesExtractionTest, PluviogramValuesRiseBySiphonsRightOfTheDrop)
 {
-    // Upright straight time lines: the plane reads minutes = x − 100; a level trace, a siphon
-    // drop at x = 600 drawn as an upright-ish segment, then level again.
-    s.GridPointCount = 2;
-    s.Rows = {PickedRow(0, 100, 100, 0, 0), PickedRow(0, 100, 500, 0, 0)};
-    s.TimeC0 = -100;
-    s.TimeCX = 1;
-    s.TimeCY = 0;
-    s.ValueC0 = 10.2f;
-    s.ValueCY = -0.02f;
-    Trace({{0, 10}, {597, 10}, {600, 495}, {2000, 495}});
+    PluviogramWithOneDrop();
     DetectSpikes(s, true, 0);
     ASSERT_EQ(s.SpikeCount, 1);
     std::vector<std::string> lines;
@@ -316,14 +322,7 @@ TEST_F(SeriesExtractionTest, PluviogramValuesRiseBySiphonsRightOfTheDrop)
 TEST_F(SeriesExtractionTest, RecomputeFindsTheDropsAnewAndHandsBackTheCrossingLines)
 {
     // The pluviogram of the test above, recomputed from a state an earlier series left behind.
-    s.GridPointCount = 2;
-    s.Rows = {PickedRow(0, 100, 100, 0, 0), PickedRow(0, 100, 500, 0, 0)};
-    s.TimeC0 = -100;
-    s.TimeCX = 1;
-    s.TimeCY = 0;
-    s.ValueC0 = 10.2f;
-    s.ValueCY = -0.02f;
-    Trace({{0, 10}, {597, 10}, {600, 495}, {2000, 495}});
+    PluviogramWithOneDrop();
     TChartState expected = s;
     DetectSpikes(expected, true, 0);
     std::vector<std::string> expectedLines;
