@@ -4,20 +4,5 @@
 
 float ColorDistance(TColor a, TColor b)
 {
-    const int r1 = Red(a), g1 = Green(a), b1 = Blue(a);
-    const int r2 = Red(b), g2 = Green(b), b2 = Blue(b);
-
-    const float rmean = static_cast<float>(r1 + r2) * 0.5f;
-    const int dR = r1 - r2;
-    const int dG = g1 - g2;
-    const int dB = b1 - b2;
-    const auto dR2 = static_cast<float>(dR * dR);
-    const auto dG2 = static_cast<float>(dG * dG);
-    const auto dB2 = static_cast<float>(dB * dB);
-
-    const float wR = 2.0f + rmean * 0.00390625f;
-    const float wB = 2.0f + (255.0f - rmean) * 0.00390625f;
-
-    const float sum = (dB2 * wB + dR2 * wR) + dG2 * 4.0f;
-    return std::sqrt(sum);
+    return std::sqrt(SquaredColorDistance(a, b));
 }

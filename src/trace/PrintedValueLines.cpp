@@ -24,21 +24,37 @@ constexpr double kBendPerSample = 0.1; // rows a sample a printed line's slope m
 // How much a pixel looks like the print: how far it lies from the paper's colour towards the
 // grid's (0.5 for a pixel half covered by a thin line), 0 off that way (the pen, a stain) or
 // nearer the ink's colour than the grid's. Ink of the grid's own colour makes every pixel 0:
-// such a print cannot be told from the pen.
-double GridLikeness(TColor c, TColor back, TColor grid, TColor ink)
-{
-    const int ar = Red(grid) - Red(back), ag = Green(grid) - Green(back), ab = Blue(grid) - Blue(back);
-    const int pr = Red(c) - Red(back), pg = Green(c) - Green(back), pb = Blue(c) - Blue(back);
-    const int axis = ar * ar + ag * ag + ab * ab;
-    const int along = pr * ar + pg * ag + pb * ab;
-    // Most pixels are paper: nothing more to weigh.
-    if (axis <= 0 || along <= 0) return 0;
-    const double t = double(along) / axis;
-    const double off = double(pr * pr + pg * pg + pb * pb) - t * t * axis; // squared distance from the way
-    if (off > 0.35 * 0.35 * axis) return 0;
-    if (ColorDistance(c, ink) <= ColorDistance(c, grid)) return 0;
-    return std::min(t, 1.0);
-}
+// such a print cannot be told from the pen. The colours' own terms are worked out once: this
+// is asked of every pixel a line is looked for in.
+class PrintColours {
+public:
+    PrintColours(TColor back, TColor grid, TColor ink)
+        : back_(back), grid_(grid), ink_(ink), ar_(Red(grid) - Red(back)), ag_(Green(grid) - Green(back)),
+          ab_(Blue(grid) - Blue(back)), axis_(ar_ * ar_ + ag_ * ag_ + ab_ * ab_), offLimit_(0.35 * 0.35 * axis_)
+    {
+    }
+
+    double GridLikeness(TColor c) const
+    {
+        const int pr = Red(c) - Red(back_), pg = Green(c) - Green(back_), pb = Blue(c) - Blue(back_);
+        const int along = pr * ar_ + pg * ag_ + pb * ab_;
+        // Most pixels are paper: nothing more to weigh.
+        if (axis_ <= 0 || along <= 0) return 0;
+        const double t = double(along) / axis_;
+        const double off = double(pr * pr + pg * pg + pb * pb) - t * t * axis_; // squared distance from the way
+        if (off > offLimit_) return 0;
+        if (RootNotAbove(SquaredColorDistance(c, ink_), SquaredColorDistance(c, grid_))) return 0;
+        return std::min(t, 1.0);
+    }
+
+    /// Nearer the ink's colour than the paper's.
+    bool Inky(TColor c) const { return !RootNotAbove(SquaredColorDistance(c, back_), SquaredColorDistance(c, ink_)); }
+
+private:
+    TColor back_, grid_, ink_;
+    int ar_, ag_, ab_, axis_;
+    double offLimit_;
+};
 
 /// A sample of a stroke across a column: its centre and how many rows it spans.
 struct Stroke {
@@ -48,8 +64,19 @@ struct Stroke {
 
 struct Sampler {
     const TraceRaster& Raster;
-    TColor Back, Grid, Ink;
+    PrintColours Colours;
     double MaxRun; // a longer stroke across the column is a time line or a blot, not this line
+
+    Sampler(const TraceRaster& raster, TColor back, TColor grid, TColor ink, double maxRun)
+        : Raster(raster), Colours(back, grid, ink), MaxRun(maxRun)
+    {
+    }
+
+    /// The pixel at (x, y) of the raster, both within it.
+    TColor PixelIn(int x, int y) const
+    {
+        return QRgbToColor(reinterpret_cast<const QRgb*>(Raster.Bits + qsizetype(y) * Raster.BytesPerLine)[x]);
+    }
 
     /// The centre of the printed stroke in column x nearest `centre` within ± half rows.
     std::optional<Stroke> At(int x, double centre, double half) const
@@ -59,15 +86,18 @@ struct Sampler {
         const int reach = int(std::ceil(MaxRun));
         const int y0 = std::max(0, int(std::floor(centre - half)) - reach);
         const int y1 = std::min(Raster.Height - 1, int(std::ceil(centre + half)) + reach);
+        // A stroke's centre lies within a row of its ends, so only a stroke with a row in the
+        // window (a row wider still, for rounding) can be the one: a column is read only there
+        // and along the strokes that reach into it. Mostly the pixels are rows apart in memory.
+        const int z0 = std::max(y0, int(std::floor(centre - half)) - 2);
+        const int z1 = std::min(y1, int(std::ceil(centre + half)) + 2);
+        if (z0 > z1) return std::nullopt;
+        const auto likeness = [&](int y) { return Colours.GridLikeness(PixelIn(x, y)); };
         std::optional<Stroke> best;
         double sum = 0, moment = 0;
         int runStart = -1;
         // A stroke with the pen right against it is partly under the pen: its centre is not the line's.
-        const auto inky = [&](int y) {
-            if (y < 0 || y >= Raster.Height) return false;
-            const TColor c = Raster.Pixel(x, y);
-            return ColorDistance(c, Ink) < ColorDistance(c, Back);
-        };
+        const auto inky = [&](int y) { return y >= 0 && y < Raster.Height && Colours.Inky(PixelIn(x, y)); };
         const auto close = [&](int endRow) {
             const int length = endRow - runStart;
             if (length <= MaxRun && sum >= kLeastStroke && !inky(runStart - 1) && !inky(endRow)) {
@@ -75,7 +105,7 @@ struct Sampler {
                 double total = sum, m = moment;
                 for (const int edge : {runStart - 1, endRow})
                     if (edge >= 0 && edge < Raster.Height) {
-                        const double w = GridLikeness(Raster.Pixel(x, edge), Back, Grid, Ink);
+                        const double w = likeness(edge);
                         total += w;
                         m += w * edge;
                     }
@@ -87,38 +117,23 @@ struct Sampler {
             sum = moment = 0;
             runStart = -1;
         };
-        for (int y = y0; y <= y1; ++y) {
-            const double w = GridLikeness(Raster.Pixel(x, y), Back, Grid, Ink);
+        // From the start of the stroke the window begins in, if it begins in one.
+        int y = z0;
+        if (likeness(y) > 0.25)
+            while (y > y0 && likeness(y - 1) > 0.25) --y;
+        for (; y <= y1; ++y) {
+            const double w = likeness(y);
             if (w > 0.25) {
                 if (runStart < 0) runStart = y;
                 sum += w;
                 moment += w * y;
-            } else if (runStart >= 0) {
-                close(y);
+            } else {
+                if (runStart >= 0) close(y);
+                if (y >= z1) break; // any stroke further down lies wholly beyond the window
             }
         }
         if (runStart >= 0) close(y1 + 1);
         return best;
-    }
-
-    /// The strokes down column x between rows `from` and `to`; -1 where a longer stroke (a time
-    /// line along the column) hides what lies under it.
-    int Strokes(int x, double from, double to) const
-    {
-        int count = 0, run = 0;
-        for (int y = std::max(0, int(std::floor(from))); y <= std::min(Raster.Height - 1, int(std::ceil(to))) + 1;
-             ++y) {
-            const bool on = y <= std::min(Raster.Height - 1, int(std::ceil(to))) &&
-                            GridLikeness(Raster.Pixel(x, y), Back, Grid, Ink) > 0.25;
-            if (on) {
-                ++run;
-                continue;
-            }
-            if (run > MaxRun) return -1;
-            if (run > 0) ++count;
-            run = 0;
-        }
-        return count;
     }
 
     /// As At, but where a time line crosses column x the columns a few pixels to either side
