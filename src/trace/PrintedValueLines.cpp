@@ -1,5 +1,6 @@
 #include "trace/PrintedValueLines.h"
 
+#include "platform/TwoHalves.h"
 #include "trace/ColorDistance.h"
 #include "trace/PrintedGrid.h"
 
@@ -47,6 +48,16 @@ public:
         return std::min(t, 1.0);
     }
 
+    /// GridLikeness(c) where it is over 0.25 (a row of a stroke), else at most 0.25: most pixels
+    /// are told apart from a stroke's without the division.
+    double StrokeWeight(TColor c) const
+    {
+        const int along = (Red(c) - Red(back_)) * ar_ + (Green(c) - Green(back_)) * ag_ + (Blue(c) - Blue(back_)) * ab_;
+        // along / axis <= 1/4 exactly: its rounded quotient is no more.
+        if (4 * along <= axis_) return 0;
+        return GridLikeness(c);
+    }
+
     /// Nearer the ink's colour than the paper's.
     bool Inky(TColor c) const { return !RootNotAbove(SquaredColorDistance(c, back_), SquaredColorDistance(c, ink_)); }
 
@@ -87,12 +98,13 @@ struct Sampler {
         const int y0 = std::max(0, int(std::floor(centre - half)) - reach);
         const int y1 = std::min(Raster.Height - 1, int(std::ceil(centre + half)) + reach);
         // A stroke's centre lies within a row of its ends, so only a stroke with a row in the
-        // window (a row wider still, for rounding) can be the one: a column is read only there
-        // and along the strokes that reach into it. Mostly the pixels are rows apart in memory.
-        const int z0 = std::max(y0, int(std::floor(centre - half)) - 2);
-        const int z1 = std::min(y1, int(std::ceil(centre + half)) + 2);
+        // window widened by one can be the one: the column is read only there and along the
+        // strokes that reach into it.
+        const int z0 = std::max(y0, int(std::floor(centre - half)) - 1);
+        const int z1 = std::min(y1, int(std::ceil(centre + half)) + 1);
         if (z0 > z1) return std::nullopt;
         const auto likeness = [&](int y) { return Colours.GridLikeness(PixelIn(x, y)); };
+        const auto weight = [&](int y) { return Colours.StrokeWeight(PixelIn(x, y)); };
         std::optional<Stroke> best;
         double sum = 0, moment = 0;
         int runStart = -1;
@@ -119,10 +131,10 @@ struct Sampler {
         };
         // From the start of the stroke the window begins in, if it begins in one.
         int y = z0;
-        if (likeness(y) > 0.25)
-            while (y > y0 && likeness(y - 1) > 0.25) --y;
+        if (weight(y) > 0.25)
+            while (y > y0 && weight(y - 1) > 0.25) --y;
         for (; y <= y1; ++y) {
-            const double w = likeness(y);
+            const double w = weight(y);
             if (w > 0.25) {
                 if (runStart < 0) runStart = y;
                 sum += w;
@@ -161,26 +173,42 @@ struct FittedLine {
     std::optional<double> Slope;
     double At0 = 0;
 };
+/// The sums a least-squares line is fitted from, the points added one by one.
+struct LineSums {
+    int Count = 0;
+    double Sj = 0, Sy = 0, Sjj = 0, Sjy = 0;
+
+    void Add(int k, double y)
+    {
+        ++Count;
+        Sj += k;
+        Sy += y;
+        Sjj += double(k) * k;
+        Sjy += double(k) * y;
+    }
+
+    FittedLine Fit() const
+    {
+        const double n = double(Count);
+        const double d = n * Sjj - Sj * Sj;
+        if (d == 0) return {std::nullopt, Sy / n};
+        const double slope = (n * Sjy - Sj * Sy) / d;
+        return {slope, (Sy - slope * Sj) / n};
+    }
+
+    /// The fitted line's row at sample j.
+    double At(int j) const
+    {
+        const FittedLine f = Fit();
+        return f.At0 + f.Slope.value_or(0.0) * j;
+    }
+};
+
 FittedLine FitLine(const std::vector<std::pair<int, double>>& points)
 {
-    double sj = 0, sy = 0, sjj = 0, sjy = 0;
-    const double n = double(points.size());
-    for (const auto& [k, y] : points) {
-        sj += k;
-        sy += y;
-        sjj += double(k) * k;
-        sjy += double(k) * y;
-    }
-    const double d = n * sjj - sj * sj;
-    if (d == 0) return {std::nullopt, sy / n};
-    const double slope = (n * sjy - sj * sy) / d;
-    return {slope, (sy - slope * sj) / n};
-}
-
-double StraightThrough(const std::vector<std::pair<int, double>>& points, int j)
-{
-    const FittedLine f = FitLine(points);
-    return f.At0 + f.Slope.value_or(0.0) * j;
+    LineSums sums;
+    for (const auto& [k, y] : points) sums.Add(k, y);
+    return sums.Fit();
 }
 
 /// Where the line runs at sample j: through its recent samples, at their slope as long as it
@@ -388,7 +416,7 @@ QString FindPrintForValues(TChartState& s, int chartType)
 }
 
 PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, const TraceRaster& raster, TColor back,
-                                        TColor grid, TColor ink, double valueStep)
+                                        TColor grid, TColor ink, double valueStep, int threads)
 {
     PrintedValueLines out;
     out.Step = kSampleStep;
@@ -421,7 +449,9 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
     const double track = std::max(2.0, 0.3 * spacing), acquire = 0.45 * spacing;
     const int maxMisses = std::max(8, 320 / kSampleStep); // ink laid along a line for so long loses it
 
-    for (double n = last; n >= first; n -= 1) {
+    // Each line is followed on its own, from the raster and the plane alone: the lines are
+    // shared between two threads and come out the same whoever follows which.
+    const auto follow = [&](double n) -> std::optional<PrintedValueLine> {
         const double value = n * valueStep;
         const auto predicted = [&](int j) { return (value - c0 - cx * double(j * kSampleStep)) / cy; };
         PrintedValueLine line;
@@ -430,7 +460,7 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
 
         std::vector<int> rows(size_t(samples), 0); // each sample's stroke height
         const auto taken = TakeUp(sampler, plane, value, start, kAcquireReach, acquire);
-        if (!taken) continue;
+        if (!taken) return std::nullopt;
         const int j0 = taken->first;
         const std::optional<Stroke> y = taken->second;
         line.Y[size_t(j0)] = float(y->Centre);
@@ -473,7 +503,7 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
         std::vector<int> heights;
         for (int r : rows)
             if (r > 0) heights.push_back(r);
-        if (heights.empty()) continue;
+        if (heights.empty()) return std::nullopt;
         std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
         const int typical = heights[heights.size() / 2];
         for (size_t j = 0; j < rows.size(); ++j)
@@ -485,11 +515,11 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
             std::vector<float> kept = line.Y;
             for (int j = 0; j < samples; ++j) {
                 if (std::isnan(line.Y[size_t(j)])) continue;
-                std::vector<std::pair<int, double>> around;
+                LineSums around;
                 for (int k = std::max(0, j - kNeighbours); k <= std::min(samples - 1, j + kNeighbours); ++k)
-                    if (k != j && !std::isnan(line.Y[size_t(k)])) around.emplace_back(k, line.Y[size_t(k)]);
-                if (around.size() < 4) continue;
-                if (std::fabs(line.Y[size_t(j)] - StraightThrough(around, j)) > kOffCourseRows) kept[size_t(j)] = kNaN;
+                    if (k != j && !std::isnan(line.Y[size_t(k)])) around.Add(k, line.Y[size_t(k)]);
+                if (around.Count < 4) continue;
+                if (std::fabs(line.Y[size_t(j)] - around.At(j)) > kOffCourseRows) kept[size_t(j)] = kNaN;
             }
             line.Y = std::move(kept);
         }
@@ -499,16 +529,22 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
             std::vector<float> smooth = line.Y;
             for (int j = 0; j < samples; ++j) {
                 if (std::isnan(line.Y[size_t(j)])) continue;
-                std::vector<std::pair<int, double>> around;
+                LineSums around;
                 for (int k = std::max(0, j - kSmoothing); k <= std::min(samples - 1, j + kSmoothing); ++k)
-                    if (!std::isnan(line.Y[size_t(k)])) around.emplace_back(k, line.Y[size_t(k)]);
-                if (around.size() >= 3) smooth[size_t(j)] = float(StraightThrough(around, j));
+                    if (!std::isnan(line.Y[size_t(k)])) around.Add(k, line.Y[size_t(k)]);
+                if (around.Count >= 3) smooth[size_t(j)] = float(around.At(j));
             }
             line.Y = std::move(smooth);
         }
-
-        out.Lines.push_back(std::move(line));
-    }
+        return line;
+    };
+    const int count = last >= first ? int(last - first) + 1 : 0;
+    std::vector<std::optional<PrintedValueLine>> followed(static_cast<size_t>(count));
+    RunInTwoHalves(count, 1, threads > 1 ? 2 : count + 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) followed[size_t(i)] = follow(last - i);
+    });
+    for (std::optional<PrintedValueLine>& line : followed)
+        if (line) out.Lines.push_back(std::move(*line));
 
     // A line that strayed onto its neighbour has samples where the neighbour's are: at such a
     // sample the one further from where the plane puts it is not there.

@@ -12,12 +12,6 @@
 
 #include <vector>
 
-/// Follows every printed value line at the multiples of `valueStep` that the chart's value
-/// plane puts on the raster, from the column of the rows' left picks (where the calibration
-/// holds best) to either side, in the grid's colour against the paper's and the ink's. Nothing
-/// is found where the ink has the grid's colour. Deterministic: the
-/// same raster and calibration give the same lines. Empty for a hygrogram (its lines are read
-/// through the spline), for a degenerate plane or a step of 0.
 /// The value step between printed lines: how many printed lines the scan shows between the
 /// highest and the lowest calibrated row, counted down several columns between the picks, each
 /// column crossing a time line left out. Where no count agrees with the rows' values, their
@@ -37,5 +31,12 @@ inline constexpr double kLeastPrintCoverage = 0.6;
 /// ReadAgainstPrint). What the status line says of it comes back (nothing for other charts).
 QString FindPrintForValues(TChartState& s, int chartType);
 
+/// Follows every printed value line at the multiples of `valueStep` that the chart's value
+/// plane puts on the raster, from the column of the rows' left picks (where the calibration
+/// holds best) to either side, in the grid's colour against the paper's and the ink's. Nothing
+/// is found where the ink has the grid's colour. Empty for a hygrogram (its lines are read
+/// through the spline), for a degenerate plane or a step of 0. The lines are shared among
+/// `threads` threads (at most two; 1: all on this one). Deterministic: the same raster and
+/// calibration give the same lines, however many threads follow them.
 PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, const TraceRaster& raster, TColor back,
-                                        TColor grid, TColor ink, double valueStep);
+                                        TColor grid, TColor ink, double valueStep, int threads = 2);
