@@ -5,9 +5,11 @@
 #include "trace/PrintedGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -67,6 +69,24 @@ private:
     double offLimit_;
 };
 
+/// The grid-likeness of the pixels of a few columns, each pixel's worked out once: the count of
+/// the value step probes the same columns every other row.
+class ColumnMemo {
+public:
+    explicit ColumnMemo(int height) : height_(height) {}
+    /// Column x's likenesses, row by row; negative where not yet worked out.
+    double* Column(int x)
+    {
+        std::vector<double>& column = columns_[x];
+        if (column.empty()) column.assign(size_t(height_), -1.0);
+        return column.data();
+    }
+
+private:
+    int height_;
+    std::unordered_map<int, std::vector<double>> columns_;
+};
+
 /// A sample of a stroke across a column: its centre and how many rows it spans.
 struct Stroke {
     double Centre = 0;
@@ -76,7 +96,8 @@ struct Stroke {
 struct Sampler {
     const TraceRaster& Raster;
     PrintColours Colours;
-    double MaxRun; // a longer stroke across the column is a time line or a blot, not this line
+    double MaxRun;              // a longer stroke across the column is a time line or a blot, not this line
+    ColumnMemo* Memo = nullptr; // where set, each pixel is weighed once
 
     Sampler(const TraceRaster& raster, TColor back, TColor grid, TColor ink, double maxRun)
         : Raster(raster), Colours(back, grid, ink), MaxRun(maxRun)
@@ -103,13 +124,28 @@ struct Sampler {
         const int z0 = std::max(y0, int(std::floor(centre - half)) - 1);
         const int z1 = std::min(y1, int(std::ceil(centre + half)) + 1);
         if (z0 > z1) return std::nullopt;
-        const auto likeness = [&](int y) { return Colours.GridLikeness(PixelIn(x, y)); };
-        const auto weight = [&](int y) { return Colours.StrokeWeight(PixelIn(x, y)); };
+        // The rows are far apart in memory: the ones the strokes most likely cover are fetched
+        // all at once, not each when it is reached.
+        constexpr int kFetched = 64;
+        TColor fetched[kFetched];
+        const int margin = int(std::ceil(0.5 * MaxRun)) + 1;
+        const int f0 = std::max(y0, z0 - margin);
+        const int f1 = Memo ? f0 - 1 : std::min({y1, z1 + margin, f0 + kFetched - 1});
+        for (int y = f0; y <= f1; ++y) fetched[y - f0] = PixelIn(x, y);
+        const auto pixel = [&](int y) { return y >= f0 && y <= f1 ? fetched[y - f0] : PixelIn(x, y); };
+        double* const memo = Memo ? Memo->Column(x) : nullptr;
+        const auto likeness = [&](int y) {
+            if (!memo) return Colours.GridLikeness(pixel(y));
+            if (memo[y] < 0) memo[y] = Colours.GridLikeness(pixel(y));
+            return memo[y];
+        };
+        // Only over 0.25 is a weight used, and there it is the likeness.
+        const auto weight = [&](int y) { return memo ? likeness(y) : Colours.StrokeWeight(pixel(y)); };
         std::optional<Stroke> best;
         double sum = 0, moment = 0;
         int runStart = -1;
         // A stroke with the pen right against it is partly under the pen: its centre is not the line's.
-        const auto inky = [&](int y) { return y >= 0 && y < Raster.Height && Colours.Inky(PixelIn(x, y)); };
+        const auto inky = [&](int y) { return y >= 0 && y < Raster.Height && Colours.Inky(pixel(y)); };
         const auto close = [&](int endRow) {
             const int length = endRow - runStart;
             if (length <= MaxRun && sum >= kLeastStroke && !inky(runStart - 1) && !inky(endRow)) {
@@ -317,10 +353,11 @@ double InferValueStep(const TChartState& s, const TraceRaster& raster, TColor ba
     const double perRow = std::fabs(double(s.ValueCY)); // value a row
     const double lowV = low->Value, highV = high->Value;
     const double thickness = StrokeThickness(s, raster, back, grid, ink);
-    const Sampler sampler{raster, back, grid, ink, std::max(5.0, 2.5 * thickness)};
-    std::vector<int> counts;
-    for (const int at : {start, start + 3, start + 6, start + 9, start + 12, start + 15}) {
-        if (at >= plane.Samples) continue;
+    // Each place is counted on its own, two threads sharing them: the counts are the same
+    // whoever counts which.
+    const std::array<int, 6> places{start, start + 3, start + 6, start + 9, start + 12, start + 15};
+    std::array<std::optional<int>, 6> counted;
+    const auto count = [&](const Sampler& sampler, int at) {
         std::vector<double> found; // where each stroke lies, as a value along the plane
         for (double v = lowV + 3 * perRow; v < highV - 3 * perRow; v += 2 * perRow) {
             // Looked for past a heavy time line to either side; confirmed along the line as ever.
@@ -333,8 +370,18 @@ double InferValueStep(const TChartState& s, const TraceRaster& raster, TColor ba
         int lines = 0;
         for (size_t i = 0; i < found.size(); ++i)
             if (i == 0 || found[i] - found[i - 1] > std::max(2.5, thickness) * perRow) ++lines;
-        counts.push_back(lines);
-    }
+        return lines;
+    };
+    RunInTwoHalves(int(places.size()), 1, 2, [&](int begin, int end) {
+        ColumnMemo memo(raster.Height);
+        Sampler sampler{raster, back, grid, ink, std::max(5.0, 2.5 * thickness)};
+        sampler.Memo = &memo;
+        for (int i = begin; i < end; ++i)
+            if (places[size_t(i)] < plane.Samples) counted[size_t(i)] = count(sampler, places[size_t(i)]);
+    });
+    std::vector<int> counts;
+    for (const std::optional<int>& n : counted)
+        if (n) counts.push_back(*n);
     // Of the counts that divide the rows' own differences into whole steps, the one seen most
     // often; of two seen as often, the larger (a hidden line is likelier than a crossing taken
     // for one).
