@@ -139,8 +139,14 @@ struct Sampler {
             if (memo[y] < 0) memo[y] = Colours.GridLikeness(pixel(y));
             return memo[y];
         };
+        // The fetched rows are weighed in one go (most are told from a stroke at once), each once.
+        double weighed[kFetched];
+        for (int y = f0; y <= f1; ++y) weighed[y - f0] = Colours.StrokeWeight(fetched[y - f0]);
         // Only over 0.25 is a weight used, and there it is the likeness.
-        const auto weight = [&](int y) { return memo ? likeness(y) : Colours.StrokeWeight(pixel(y)); };
+        const auto weight = [&](int y) {
+            if (memo) return likeness(y);
+            return y >= f0 && y <= f1 ? weighed[y - f0] : Colours.StrokeWeight(PixelIn(x, y));
+        };
         std::optional<Stroke> best;
         double sum = 0, moment = 0;
         int runStart = -1;
