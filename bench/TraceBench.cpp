@@ -1,5 +1,5 @@
-// A full-width automatic trace of the large chart (the whole inked stretch, 11,000-odd columns) through the follower the window runs: the
-// display raster read in place, the traced line drawn on it with only its few pixels repainted
+// A full-width automatic trace of the large chart (the whole inked stretch, 11,000-odd columns) through the follower
+// the window runs: the display raster read in place, the traced line drawn on it with only its few pixels repainted
 // (the view sits in a scroll box, as in the window), both log files written, and one turn of
 // the event loop per step. Budget: at most half of BM_DecodeJpeg_12000x5000 in the same run.
 #include "ArcGlobalsGuard.h"
@@ -7,9 +7,10 @@
 #include "TruthCalibration.h"
 #include "platform/Widgets.h"
 #include "state/ChartState.h"
-#include "trace/FollowState.h"
 #include "trace/FollowLine.h"
+#include "trace/FollowState.h"
 #include "trace/InkReference.h"
+#include "trace/PrintedValueLines.h"
 #include "trace/TraceHost.h"
 
 #include <QApplication>
@@ -59,10 +60,10 @@ private:
 struct TraceRun {
     bool ok = false;
     int calls = 0; // follower calls of the last trace
-    int endX = 0; // the column the last trace ended at
+    int endX = 0;  // the column the last trace ended at
 };
 TraceRun TraceLargeChart(benchmark::State& state, const QString& path, const SyntheticChart& truth, int chartType,
-                    TChartState& s)
+                         TChartState& s, bool againstPrint = false)
 {
     QScrollArea box;
     box.resize(989, 336);
@@ -98,6 +99,18 @@ TraceRun TraceLargeChart(benchmark::State& state, const QString& path, const Syn
     s.IntervalMinutes = 15;
     // The calibration rows: what the trace's search for the printed lines starts from.
     AddTruthRows(truth, {0, 3, 5, 7, 10}, s);
+    if (againstPrint) {
+        // As after a solve: the printed value lines found in the bare scan, and the chart read against them.
+        s.BackColor = truth.Options.PaperColor;
+        s.GridColor = truth.Options.GridColor;
+        s.TraceColor = truth.Options.InkColor;
+        s.BareImage.Assign(scan);
+        FindPrintForValues(s, chartType);
+        if (!s.ReadAgainstPrint || !s.PrintedLines) {
+            state.SkipWithError("the printed value lines were not found");
+            return {};
+        }
+    }
     const QPointF start = truth.TrueInkPoint(s.StartTime);
     const int startX = int(std::lrint(start.x())), startY = int(std::lrint(start.y()));
 
@@ -167,6 +180,20 @@ void BM_TraceFullWidth_12000x5000(benchmark::State& state)
     state.counters["samples"] = s.DataCount;
 }
 BENCHMARK(BM_TraceFullWidth_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same trace with the chart read against its printed value lines: every sample's value
+// read between the two found lines on either side of it. Budget: at most half of
+// BM_DecodeJpeg_12000x5000 in the same run, as the trace read from the calibration.
+void BM_TraceFullWidthAgainstPrint_12000x5000(benchmark::State& state)
+{
+    TChartState s;
+    const TraceRun run = TraceLargeChart(state, LargeBarogramJpegPath(), LargeBarogramTruth(), 0, s, true);
+    if (!run.ok) return;
+    state.counters["steps"] = run.endX - s.StartX;
+    state.counters["samples"] = s.DataCount;
+    state.counters["lines"] = s.PrintedLines ? double(s.PrintedLines->Lines.size()) : 0;
+}
+BENCHMARK(BM_TraceFullWidthAgainstPrint_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // A week of rain on the large chart: the column follower on the dry spells and light rain, the
 // row follower up the showers and down the three siphon drops, the total carried on over each.
