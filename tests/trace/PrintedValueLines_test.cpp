@@ -80,6 +80,34 @@ const PrintCase kPrints[] = {
 INSTANTIATE_TEST_SUITE_P(Prints, PrintedValueLinesTest, ::testing::ValuesIn(kPrints),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(PrintedValueLines, TwoThreadsFindTheLinesOneFinds)
+{
+    // Bowed, unevenly printed, crossed by the pen and the time lines, through a JPEG: lines that
+    // are bridged and lines that stray, shared between the two threads.
+    SyntheticChartOptions o = FinelyPrintedBarogram(3600, 1000, 8, 0.2);
+    o.JpegQuality = 75;
+    const SyntheticChart chart = RenderSyntheticChart(o);
+    const TChartState s = CalibratedOnThreeRows(chart);
+    const TraceRaster scan = TraceRaster::Of(&chart.Image);
+    const auto find = [&](int threads) {
+        return FindPrintedValueLines(s, 0, scan, o.PaperColor, o.GridColor, o.InkColor, o.ValueStep, threads);
+    };
+    const PrintedValueLines alone = find(1);
+    ASSERT_EQ(alone.Lines.size(), size_t(o.ValueLines));
+    for (int run = 0; run < 3; ++run) {
+        const PrintedValueLines shared = find(2);
+        ASSERT_EQ(shared.Lines.size(), alone.Lines.size());
+        for (size_t k = 0; k < alone.Lines.size(); ++k) {
+            const PrintedValueLine &a = alone.Lines[k], &b = shared.Lines[k];
+            EXPECT_EQ(a.Value, b.Value) << "line " << k;
+            EXPECT_EQ(a.Seen, b.Seen) << "line " << a.Value;
+            EXPECT_EQ(a.Bridged, b.Bridged) << "line " << a.Value;
+            ASSERT_EQ(a.Y.size(), b.Y.size());
+            EXPECT_EQ(std::memcmp(a.Y.data(), b.Y.data(), a.Y.size() * sizeof(float)), 0) << "line " << a.Value;
+        }
+    }
+}
+
 TEST(PrintedValueLines, NothingIsFoundOnABlankPageAHygrogramOrWithoutAStep)
 {
     SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(1200, 500);
