@@ -100,8 +100,15 @@ struct Sampler {
     ColumnMemo* Memo = nullptr; // where set, each pixel is weighed once
 
     Sampler(const TraceRaster& raster, TColor back, TColor grid, TColor ink, double maxRun)
-        : Raster(raster), Colours(back, grid, ink), MaxRun(maxRun)
+        : Raster(raster), Colours(back, grid, ink), MaxRun(maxRun), reach_(int(std::ceil(maxRun))),
+          margin_(int(std::ceil(0.5 * maxRun)) + 1)
     {
+        // Steps to the side grow with the print: a heavy time line on a large scan is wider than 5.
+        const double scale = std::max(1.0, maxRun / 5.0);
+        const int near = int(std::lround(3 * scale)), nearer = int(std::lround(5 * scale));
+        const int far = int(std::ceil(maxRun)), farther = int(std::ceil(1.5 * maxRun));
+        sideSteps_ = {0, near, -near, nearer, -nearer, far, -far, farther, -farther};
+        nearer_ = nearer;
     }
 
     /// The pixel at (x, y) of the raster, both within it.
@@ -115,7 +122,7 @@ struct Sampler {
     {
         if (x < 0 || x >= Raster.Width) return std::nullopt;
         // Runs are measured beyond the window too, so that a long stroke the window cuts is seen whole.
-        const int reach = int(std::ceil(MaxRun));
+        const int reach = reach_;
         const int y0 = std::max(0, int(std::floor(centre - half)) - reach);
         const int y1 = std::min(Raster.Height - 1, int(std::ceil(centre + half)) + reach);
         // A stroke's centre lies within a row of its ends, so only a stroke with a row in the
@@ -128,7 +135,7 @@ struct Sampler {
         // all at once, not each when it is reached.
         constexpr int kFetched = 64;
         TColor fetched[kFetched];
-        const int margin = int(std::ceil(0.5 * MaxRun)) + 1;
+        const int margin = margin_;
         const int f0 = std::max(y0, z0 - margin);
         const int f1 = Memo ? f0 - 1 : std::min({y1, z1 + margin, f0 + kFetched - 1});
         for (int y = f0; y <= f1; ++y) fetched[y - f0] = PixelIn(x, y);
@@ -194,12 +201,8 @@ struct Sampler {
     /// are read instead, their centre carried to x along `slope` (rows a column).
     std::optional<Stroke> Near(int x, double centre, double half, double slope, bool wide = false) const
     {
-        // Steps to the side grow with the print: a heavy time line on a large scan is wider than 5.
-        const double scale = std::max(1.0, MaxRun / 5.0);
-        const int near = int(std::lround(3 * scale)), nearer = int(std::lround(5 * scale));
-        const int far = int(std::ceil(MaxRun)), farther = int(std::ceil(1.5 * MaxRun));
-        for (int dx : {0, near, -near, nearer, -nearer, far, -far, farther, -farther}) {
-            if (!wide && std::abs(dx) > nearer) break;
+        for (const int dx : sideSteps_) {
+            if (!wide && std::abs(dx) > nearer_) break;
             if (auto s = At(x + dx, centre + slope * dx, half)) {
                 s->Centre -= slope * dx;
                 return s;
@@ -207,6 +210,11 @@ struct Sampler {
         }
         return std::nullopt;
     }
+
+private:
+    int reach_, margin_;             // rows a stroke is followed past the window; rows fetched past it
+    std::array<int, 9> sideSteps_{}; // the columns to either side Near reads, nearest first
+    int nearer_ = 0;                 // the farthest of them but across a heavy time line
 };
 
 /// The least-squares straight line through `points`: its slope (none for a single column) and
