@@ -265,30 +265,40 @@ TEST_F(PrintedLinesStoryTest, TheValueStepIsSetInTheGridSettings)
     EXPECT_EQ(s.PrintedLines->ValueStep, 5);
 }
 
-// Ink of the grid's own colour hides the print: the chart is read from the calibration as
-// before, and the status line says so.
+// Ink of the grid's own colour hides the print, in colour or on a bilevel scan: the chart is
+// read from the calibration as before, and the status line says so.
 TEST_F(PrintedLinesStoryTest, AGridTheInkCannotBeToldFromIsReadFromTheModel)
 {
-    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(1600, 700);
-    o.InkAsGrid = true;
-    const SyntheticChart chart = RenderSyntheticChart(o);
-    Calibrate(chart);
-    if (HasFatalFailure()) return;
-    // The operator takes the ink's colour from the pen itself ("?"), and solves again.
-    form->LineColorRG->SetItemIndex(4);
-    form->LineColorRG->OnClick();
-    const QPoint ink = RoundedPoint(chart.TrueInkPointAtMinute(0.3 * chart.SpanMinutes));
-    form->LineColorImage->OnClick();
-    ClickImage(*form, ink.x(), ink.y(), true);
-    dialogs->ExpectMessage(kVerifyCirclesMessage);
-    form->DoneGridBtn->click();
-    ASSERT_TRUE(dialogs->Done());
-    const TChartState& s = S();
-    EXPECT_FALSE(s.ReadAgainstPrint);
-    EXPECT_TRUE(form->statusBar()->currentMessage().contains(QStringLiteral("values are read from the calibration")))
-        << form->statusBar()->currentMessage().toStdString();
-    for (const QPoint p : {QPoint(400, 300), QPoint(900, 420), QPoint(1300, 150)})
-        EXPECT_EQ(PixelValue(s, p.x(), p.y()), (float(p.x()) * s.ValueCX + s.ValueC0) + float(p.y()) * s.ValueCY);
+    const struct {
+        const char* name;
+        bool inkAsGrid, bilevel;
+    } cases[] = {{"ink as grid", true, false}, {"bilevel", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(1600, 700);
+        o.InkAsGrid = c.inkAsGrid;
+        o.Bilevel = c.bilevel;
+        const SyntheticChart chart = RenderSyntheticChart(o);
+        Calibrate(chart);
+        if (HasFatalFailure()) return;
+        // The operator takes the ink's colour from the pen itself ("?"), and solves again.
+        form->LineColorRG->SetItemIndex(4);
+        form->LineColorRG->OnClick();
+        const QPoint ink = RoundedPoint(chart.TrueInkPointAtMinute(0.3 * chart.SpanMinutes));
+        form->LineColorImage->OnClick();
+        ClickImage(*form, ink.x(), ink.y(), true);
+        dialogs->ExpectMessage(kVerifyCirclesMessage);
+        form->DoneGridBtn->click();
+        ASSERT_TRUE(dialogs->Done());
+        const TChartState& s = S();
+        EXPECT_FALSE(s.ReadAgainstPrint);
+        EXPECT_TRUE(form->ReadAgainstModelMI->isChecked());
+        EXPECT_TRUE(
+            form->statusBar()->currentMessage().contains(QStringLiteral("values are read from the calibration")))
+            << form->statusBar()->currentMessage().toStdString();
+        for (const QPoint p : {QPoint(400, 300), QPoint(900, 420), QPoint(1300, 150)})
+            EXPECT_EQ(PixelValue(s, p.x(), p.y()), (float(p.x()) * s.ValueCX + s.ValueC0) + float(p.y()) * s.ValueCY);
+    }
 }
 
 } // namespace
