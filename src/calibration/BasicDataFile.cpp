@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -30,7 +32,8 @@ void ColorLine(std::string& out, TColor c, const char* lineEnd)
 QString BasicDataFileName(const QString& imagePath)
 {
     // Both separators count: a path typed or stored on Windows may reach us with backslashes.
-    const qsizetype nameStart = std::max(imagePath.lastIndexOf(QLatin1Char('/')), imagePath.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const qsizetype nameStart =
+        std::max(imagePath.lastIndexOf(QLatin1Char('/')), imagePath.lastIndexOf(QLatin1Char('\\'))) + 1;
     QString name = imagePath.mid(nameStart);
     const qsizetype jpg = name.indexOf(QLatin1String("JPG"), 0, Qt::CaseInsensitive);
     if (jpg >= 0) name.remove(jpg, 3);
@@ -54,11 +57,43 @@ std::string BasicDataText(const TChartState& s, const BasicDataSetup& setup, con
     return out;
 }
 
+namespace {
+
+constexpr std::string_view kReadingKey = "Read values against: ";
+constexpr std::string_view kStepKey = "Printed value step: ";
+constexpr std::pair<ValueReading, std::string_view> kReadingNames[] = {
+    {ValueReading::Automatic, "automatic"},
+    {ValueReading::PrintedLines, "printed lines"},
+    {ValueReading::Model, "calibration model"},
+};
+
+// The first trace block of no vertices that stands before value-reading lines when no hand
+// trace does.
+std::string EmptyTraceBlock(const char* lineEnd)
+{
+    return std::string("0") + lineEnd + lineEnd;
+}
+
+} // namespace
+
+std::string ValueReadingText(const TChartState& s, const char* lineEnd)
+{
+    std::string out;
+    if (s.ReadValuesAgainst != ValueReading::Automatic)
+        for (const auto& [reading, name] : kReadingNames)
+            if (reading == s.ReadValuesAgainst) out += std::string(kReadingKey) + std::string(name) + lineEnd;
+    if (s.PrintedValueStep > 0) out += std::string(kStepKey) + fmt::format("{}", s.PrintedValueStep) + lineEnd;
+    return out;
+}
+
 bool SaveSetupFile(const TChartState& s, const BasicDataSetup& setup, QString& error, std::string_view traceBlock)
 {
     const QString fileName = BasicDataFileName(setup.ImagePath);
     std::string text = BasicDataText(s, setup);
     text += traceBlock;
+    const std::string reading = ValueReadingText(s);
+    if (!reading.empty() && traceBlock.empty()) text += EmptyTraceBlock(kBasicDataLineEnd);
+    text += reading;
     QString why;
     if (!WriteFileAtomically(fileName, text, why)) {
         error = QStringLiteral("Could not write the basic-data file %1:\n%2").arg(fileName, why);
@@ -89,17 +124,68 @@ bool AppendHandTrace(const QString& imagePath, const TChartState& s, QString& er
     // Written whole like every other save: a full disk must not cut the set-up lines short.
     std::string text;
     QString why;
-    if (!ReadFileBounded(fileName, kMaxBasicDataBytes, text, why) ||
-        !WriteFileAtomically(fileName, text + HandTraceBlockText(s), why)) {
+    if (!ReadFileBounded(fileName, kMaxBasicDataBytes, text, why)) {
+        error = QStringLiteral("Could not append the hand trace to the basic-data file %1:\n%2").arg(fileName, why);
+        return false;
+    }
+    BasicDataContent read;
+    QString unreadable;
+    std::string written;
+    if (ParseBasicData(text, read, unreadable) && read.ReadingStart < text.size()) {
+        // The reader takes the first block: the new one must not stand behind an empty one.
+        written = text.substr(0, read.TraceStart);
+        if (!read.Trace.empty()) written += text.substr(read.TraceStart, read.FirstTraceEnd - read.TraceStart);
+        written += text.substr(read.FirstTraceEnd, read.ReadingStart - read.FirstTraceEnd);
+        written += HandTraceBlockText(s) + ValueReadingText(s);
+    } else {
+        written = text + HandTraceBlockText(s);
+        if (const std::string reading = ValueReadingText(s); !reading.empty()) written += reading;
+    }
+    if (!WriteFileAtomically(fileName, written, why)) {
         error = QStringLiteral("Could not append the hand trace to the basic-data file %1:\n%2").arg(fileName, why);
         return false;
     }
     return true;
 }
 
+bool SaveValueReading(const QString& imagePath, const TChartState& s, QString& error)
+{
+    const QString fileName = BasicDataFileName(imagePath);
+    const auto fail = [&](const QString& why) {
+        error = QStringLiteral("Could not write the value reading into the basic-data file %1:\n%2").arg(fileName, why);
+        return false;
+    };
+    if (!QFile::exists(fileName))
+        return fail(QStringLiteral("The file does not exist. Solve the calibration again to write it."));
+    std::string text;
+    QString why;
+    if (!ReadFileBounded(fileName, kMaxBasicDataBytes, text, why)) return fail(why);
+    BasicDataContent read;
+    if (!ParseBasicData(text, read, why)) return fail(why);
+    const std::string reading = ValueReadingText(s);
+    std::string written;
+    const bool onlyAnEmptyBlock =
+        read.Trace.empty() && text.find_first_not_of(" \t\r\n", read.FirstTraceEnd) >= read.ReadingStart;
+    if (read.FirstTraceEnd == read.TraceStart || (onlyAnEmptyBlock && reading.empty())) {
+        // No trace (perhaps blank lines, which the reader would take for a block before the
+        // reading), or only the empty block that stood before it.
+        written = text.substr(0, read.TraceStart);
+        if (!reading.empty()) written += EmptyTraceBlock(kBasicDataLineEnd);
+    } else {
+        written = text.substr(0, read.ReadingStart);
+        if (!written.empty() && written.back() != '\n') written += kBasicDataLineEnd;
+    }
+    written += reading;
+    if (!WriteFileAtomically(fileName, written, why)) return fail(why);
+    return true;
+}
+
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // What a line may hold: set-up and row lines are a few numbers; the image path is a path.
 constexpr size_t kMaxSetupLine = 256;
@@ -124,6 +210,7 @@ public:
         return true;
     }
     int Number() const { return number_; }
+    size_t Pos() const { return pos_; }
     /// Whether only blank lines are left.
     bool RestBlank() const
     {
@@ -184,7 +271,9 @@ public:
     bool Line(const char* what, std::string_view& line, size_t maxChars = kMaxSetupLine)
     {
         if (!in_.Next(line)) {
-            Error = QStringLiteral("line %1: expected %2, found the end of the file").arg(in_.Number() + 1).arg(QLatin1String(what));
+            Error = QStringLiteral("line %1: expected %2, found the end of the file")
+                        .arg(in_.Number() + 1)
+                        .arg(QLatin1String(what));
             return false;
         }
         if (line.size() <= maxChars) return true;
@@ -197,7 +286,8 @@ public:
     }
     bool Fail(const char* what, std::string_view line)
     {
-        Error = QStringLiteral("line %1: expected %2, found %3").arg(in_.Number()).arg(QLatin1String(what), Quoted(line));
+        Error =
+            QStringLiteral("line %1: expected %2, found %3").arg(in_.Number()).arg(QLatin1String(what), Quoted(line));
         return false;
     }
     /// A line of exactly `n` integers, each within [lo, hi].
@@ -326,6 +416,36 @@ public:
         return true;
     }
 
+    /// The lines after the first trace block: later trace blocks, skipped, and the value reading.
+    bool Reading(BasicDataContent& c)
+    {
+        c.ReadingStart = std::string_view::npos;
+        std::string_view line;
+        for (size_t at = in_.Pos(); in_.Next(line); at = in_.Pos()) {
+            if (line.starts_with(kReadingKey)) {
+                const std::string_view name = line.substr(kReadingKey.size());
+                const auto known = std::find_if(std::begin(kReadingNames), std::end(kReadingNames),
+                                                [&](const auto& n) { return n.second == name; });
+                if (known == std::end(kReadingNames))
+                    return Fail("what values are read against: printed lines, calibration model or automatic", line);
+                c.ReadValuesAgainst = known->first;
+            } else if (line.starts_with(kStepKey)) {
+                double step = 0;
+                if (!ParseFileDouble(std::string(line.substr(kStepKey.size())), step) || !std::isfinite(step) ||
+                    step <= 0 || step > kMaxPrintedValueStep)
+                    return Fail("the printed value step, a number above 0", line);
+                c.PrintedValueStep = step;
+            } else {
+                continue;
+            }
+            c.ReadingStart = std::min(c.ReadingStart, at);
+        }
+        c.ReadingStart = std::min(c.ReadingStart, in_.Pos());
+        return true;
+    }
+
+    size_t Pos() const { return in_.Pos(); }
+
     LineReader in_;
 };
 
@@ -341,7 +461,8 @@ bool ParseBasicData(std::string_view text, BasicDataContent& out, QString& error
         if (path.empty()) return p.Fail("the image path", path);
         c.Setup.ImagePath = QString::fromUtf8(path.data(), qsizetype(path.size()));
         if (!p.Choice("the rotation (0, 90, 180 or 270)", {0, 90, 180, 270}, c.RotationAngle) ||
-            !p.Choice("the chart type (0 to 3)", {ctBarogram, ctThermogram, ctHygrogram, ctPluviogram}, c.Setup.ChartType) ||
+            !p.Choice("the chart type (0 to 3)", {ctBarogram, ctThermogram, ctHygrogram, ctPluviogram},
+                      c.Setup.ChartType) ||
             !p.Choice("the line colour choice (0 to 4)", {0, 1, 2, 3, 4}, c.Setup.LineColor) ||
             !p.Choice("the mark colour choice (0 to 3)", {0, 1, 2, 3}, c.Setup.MarksColor) ||
             !p.Date("the left date and time: day, month, year, hour, minute", c.LeftTime) ||
@@ -357,7 +478,10 @@ bool ParseBasicData(std::string_view text, BasicDataContent& out, QString& error
         c.Rows.resize(size_t(rows));
         for (BasicDataRow& r : c.Rows)
             if (!p.Row(r)) return false;
-        return p.Trace(c.Trace);
+        c.TraceStart = p.Pos();
+        if (!p.Trace(c.Trace)) return false;
+        c.FirstTraceEnd = p.Pos();
+        return p.Reading(c);
     }();
     if (!ok) {
         error = p.Error;
@@ -405,4 +529,6 @@ void ApplyBasicData(TChartState& s, const BasicDataContent& c)
 
     s.HandPoints = c.Trace;
     s.HandCount = int(c.Trace.size());
+    s.ReadValuesAgainst = c.ReadValuesAgainst;
+    s.PrintedValueStep = c.PrintedValueStep;
 }

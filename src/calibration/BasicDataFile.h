@@ -21,9 +21,9 @@ inline constexpr const char* kBasicDataLineEnd = "\n";
 
 /// The choices of the window that the file keeps besides the chart state.
 struct BasicDataSetup {
-    QString ImagePath;  ///< the image on screen (the last one loaded)
-    int ChartType = -1; ///< ChartTypeRG
-    int LineColor = -1; ///< LineColorRG
+    QString ImagePath;   ///< the image on screen (the last one loaded)
+    int ChartType = -1;  ///< ChartTypeRG
+    int LineColor = -1;  ///< LineColorRG
     int MarksColor = -1; ///< MarksColorRG
 };
 
@@ -33,23 +33,36 @@ struct BasicDataSetup {
 QString BasicDataFileName(const QString& imagePath);
 
 /// The set-up and calibration lines, each ended by `lineEnd`.
-std::string BasicDataText(const TChartState& s, const BasicDataSetup& setup,
-                          const char* lineEnd = kBasicDataLineEnd);
+std::string BasicDataText(const TChartState& s, const BasicDataSetup& setup, const char* lineEnd = kBasicDataLineEnd);
 
-/// Writes BasicDataText, followed by `traceBlock`, to BasicDataFileName, replacing any previous
-/// file (and the trace blocks it held). All or nothing: a failed write leaves the previous file
-/// as it was. False and `error` (naming the file and the system's reason) when it cannot.
-bool SaveSetupFile(const TChartState& s, const BasicDataSetup& setup, QString& error,
-                   std::string_view traceBlock = {});
+/// The lines that keep the chart's choice of what its values are read against and the step
+/// between printed value lines the operator set, each ended by `lineEnd`; empty while both are
+/// as a new chart has them. They follow the trace blocks, where readers that know only the set-up
+/// and the first trace block never look; a file holding them always has a first trace block
+/// (of no vertices when there is no hand trace).
+std::string ValueReadingText(const TChartState& s, const char* lineEnd = kBasicDataLineEnd);
+
+/// Writes BasicDataText, followed by `traceBlock` and ValueReadingText, to BasicDataFileName,
+/// replacing any previous file (and the trace blocks it held). All or nothing: a failed write
+/// leaves the previous file as it was. False and `error` (naming the file and the system's
+/// reason) when it cannot.
+bool SaveSetupFile(const TChartState& s, const BasicDataSetup& setup, QString& error, std::string_view traceBlock = {});
 
 /// The trace block: the vertex count, then every vertex's X and Y in 7 characters on one line
 /// (an empty line when there is none).
 std::string HandTraceBlockText(const TChartState& s, const char* lineEnd = kBasicDataLineEnd);
 
 /// Appends HandTraceBlockText to the basic-data file of `imagePath`, which the calibration
-/// solve must have written: a missing file is an error, not a new file without set-up. The
-/// file is replaced whole, so a failure leaves it as it was. False and `error` set when it cannot.
+/// solve must have written: a missing file is an error, not a new file without set-up. The new
+/// block goes before the file's value-reading lines (which are written again from `s`), and
+/// takes the place of a first block of no vertices. The file is replaced whole, so a failure
+/// leaves it as it was. False and `error` set when it cannot.
 bool AppendHandTrace(const QString& imagePath, const TChartState& s, QString& error);
+
+/// Writes ValueReadingText of `s` into the basic-data file of `imagePath` in place of the
+/// value-reading lines it held, keeping everything else. The same all-or-nothing write and
+/// errors as AppendHandTrace; a file that does not read as a basic-data file is refused.
+bool SaveValueReading(const QString& imagePath, const TChartState& s, QString& error);
 
 /// One calibration row as the file keeps it.
 struct BasicDataRow {
@@ -65,11 +78,18 @@ struct BasicDataContent {
     TColor BackColor = 0, GridColor = 0, LineColor = 0;
     std::vector<BasicDataRow> Rows;
     std::vector<TPoint> Trace; ///< the first trace block's vertices; empty when there is none
+    ValueReading ReadValuesAgainst = ValueReading::Automatic;
+    double PrintedValueStep = 0; ///< 0: counted in the scan
+    /// Where in the text the trace blocks begin, the first one ends and the value-reading lines
+    /// begin (the text's length when there are none).
+    size_t TraceStart = 0, FirstTraceEnd = 0, ReadingStart = 0;
 };
 
 inline constexpr int kMaxBasicDataRows = 12;
 /// Set-up lines and a few long hand traces come to kilobytes; a file this large is no basic-data file.
 inline constexpr std::int64_t kMaxBasicDataBytes = 64LL * 1024 * 1024;
+/// No chart's printed value lines lie further apart.
+inline constexpr double kMaxPrintedValueStep = 1e6;
 /// No hand trace has this many clicked vertices.
 inline constexpr int kMaxHandVertices = 1000000;
 /// Pixel positions the file can hold: the writer's six-character fields run into each other
@@ -77,12 +97,12 @@ inline constexpr int kMaxHandVertices = 1000000;
 inline constexpr int kMinBasicDataCoordinate = -9999;
 inline constexpr int kMaxBasicDataCoordinate = 99999;
 
-/// Reads the whole text of a basic-data file: the set-up and calibration lines and the first
-/// trace block (later blocks are ignored). Every number, range and date is checked; false and
-/// `error` naming the line and what was expected when anything is not as it should be.
+/// Reads the whole text of a basic-data file: the set-up and calibration lines, the first
+/// trace block (later blocks are skipped) and the value-reading lines. Every number, range and date is checked; false
+/// and `error` naming the line and what was expected when anything is not as it should be.
 bool ParseBasicData(std::string_view text, BasicDataContent& out, QString& error);
 
 /// Puts what was read into the chart state in one step: rotation, dates, colours (the line
-/// colour is also the trace colour), the calibration rows with fresh mark records, and the
-/// hand trace.
+/// colour is also the trace colour), the calibration rows with fresh mark records, the hand
+/// trace and the value reading.
 void ApplyBasicData(TChartState& s, const BasicDataContent& c);

@@ -1,16 +1,20 @@
 // The display: redisplay and its overlays, the View-menu switches, colour swatches, the
 // grid-options dialog, rotation and scrolling.
+#include "calibration/BasicDataFile.h"
 #include "calibration/DateEntry.h"
 #include "display/Overlays.h"
 #include "display/Rotation.h"
 #include "platform/AreaAverage.h"
 #include "shell/uVellum.h"
+#include "trace/PrintedValueLines.h"
 #include "window/uTimeInterval.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -104,10 +108,34 @@ void TForm1::GridOverlayVisibleMIClick()
 
 void TForm1::GridSettingsMIClick()
 {
+    TChartState& s = State;
+    const QLocale shown = QLocale::system();
+    QLineEdit* stepEdit = TimeIntervalFrm->ValueStepEdit;
+    stepEdit->setText(s.PrintedValueStep > 0 ? shown.toString(s.PrintedValueStep) : QString());
+    stepEdit->setPlaceholderText(s.PrintedLines && s.PrintedLines->ValueStep > 0
+                                     ? QStringLiteral("counted: %1").arg(shown.toString(s.PrintedLines->ValueStep))
+                                     : QStringLiteral("as counted"));
     const int result = RunTimeIntervalDialog ? RunTimeIntervalDialog(*TimeIntervalFrm) : TimeIntervalFrm->exec();
     if (result != QDialog::Accepted) return;
     const int i = TimeIntervalFrm->TimeIntervalRG->ItemIndex();
-    if (i >= 0 && i < 6) State.IntervalMinutes = kIntervalTable[i];
+    if (i >= 0 && i < 6) s.IntervalMinutes = kIntervalTable[i];
+
+    const QString text = stepEdit->text().trimmed();
+    double step = 0;
+    bool ok = text.isEmpty();
+    if (!ok) step = shown.toDouble(text, &ok);
+    if (!ok) step = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(step) || step < 0 || step > kMaxPrintedValueStep) {
+        Dialogs().MessageDlg(QStringLiteral("The value step between printed lines must be a number above 0, or "
+                                            "empty to count it on the chart."),
+                             TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    if (step == s.PrintedValueStep) return;
+    const TUndoStep undo = Checkpoint(QStringLiteral("Printed Value Step"));
+    s.PrintedValueStep = step;
+    // Before a solve the lines are looked for at the next one.
+    if (s.ValueC0 != 0) ValueReadingChanged(FindPrintForValues(s, ChartTypeRG->ItemIndex()));
 }
 
 // ---- colour swatches and choices ----

@@ -6,8 +6,8 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QFrame>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -18,6 +18,9 @@ void TForm1::LoadImgBtnClick()
     if (!OpenPictureDialog1.Execute()) return;
     if (!LoadChartImage(OpenPictureDialog1.FileName)) return;
     State.RotationAngle = 0;
+    // A new chart, perhaps of another form: its values are read as a new chart's are.
+    State.ReadValuesAgainst = ValueReading::Automatic;
+    State.PrintedValueStep = 0;
     if (State.GridPointCount > 0) ClearCalibration();
     State.GridPointCount = 0;
     for (QAction* a : {RotateLeftMI, RotateRightMI, TraceByHandMI, ShowHandTraceMI, ReDisplayImageMI, NextImageMI})
@@ -53,13 +56,17 @@ bool TForm1::LoadChartImage(const QString& path)
     EndArmedPicks();
     s.ImageFileName = path;
     s.SourceImage = std::move(decoded);
+    // Another scan's print is not this one's: its lines are found again at the next solve.
+    s.PrintedLines.reset();
+    s.ReadAgainstPrint = false;
     Edit1->setText(QFileInfo(s.ImageFileName).fileName());
 
     // The display, the bare copy and the source share one raster until the display is drawn on.
     Image1->Stretch = Image1->Proportional = false;
     rubberBands_.Forget();
     Image1->SetPicture(s.SourceImage);
-    if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->y() + Image1->height());
+    if (QWidget* holder = ScrollBox1->widget())
+        holder->resize(Image1->x() + Image1->width(), Image1->y() + Image1->height());
     if (Image1->ZoomStep() == 0 &&
         (Image1->width() < s.SourceImage.width() || Image1->height() < s.SourceImage.height()))
         Image1->Stretch = Image1->Proportional = true;
@@ -103,7 +110,8 @@ void TForm1::ClearCalibration()
 
 void TForm1::ClearGridBtnClick()
 {
-    if (Dialogs().MessageDlg(QStringLiteral("Really clear?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrNo) return;
+    if (Dialogs().MessageDlg(QStringLiteral("Really clear?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrNo)
+        return;
     const TUndoStep step = Checkpoint(QStringLiteral("Clear"));
     ClearCalibration();
 }

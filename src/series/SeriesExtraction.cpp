@@ -30,7 +30,10 @@ SegmentLine LineThrough(TPoint a, TPoint b)
 
 } // namespace
 
-int SegmentLine::Y(int x) const { return RoundHalfEven(S * x + Q); }
+int SegmentLine::Y(int x) const
+{
+    return RoundHalfEven(S * x + Q);
+}
 
 void AddSpikeOffsets(const TChartState& s, int x, float& value)
 {
@@ -86,7 +89,10 @@ void AddDataPoint(TChartState& s, int x, int y, TDateTime t)
     s.DataCount = int(n + 1);
 }
 
-std::int64_t MinutesAfter(TDateTime t, TDateTime left) { return std::llround((t - left) * 1440.0); }
+std::int64_t MinutesAfter(TDateTime t, TDateTime left)
+{
+    return std::llround((t - left) * 1440.0);
+}
 
 CurveCrossings CrossTimeCurve(const TChartState& s, double m, TPoint a, TPoint b)
 {
@@ -207,6 +213,13 @@ SeriesOutcome RecomputeSeries(TChartState& s, bool pluviogram, int spikeValue, s
     return ExtractSeries(s, pluviogram, hooks);
 }
 
+void RereadSeriesValues(TChartState& s, int chartType)
+{
+    if (chartType == ctPluviogram) return;
+    const size_t n = std::min({size_t(std::max(s.DataCount, 0)), s.DataPoints.size(), s.DataValues.size()});
+    for (size_t i = 0; i < n; ++i) s.DataValues[i] = PixelValue(s, s.DataPoints[i].X, s.DataPoints[i].Y);
+}
+
 void SetDataPointPen(Canvas& display, TColor markColor)
 {
     display.Pen.Color = markColor;
@@ -215,7 +228,10 @@ void SetDataPointPen(Canvas& display, TColor markColor)
     display.Pen.Mode = TPenMode::pmCopy;
 }
 
-void DrawDataPoint(Canvas& display, TPoint p) { display.Ellipse(p.X - 3, p.Y - 3, p.X + 3, p.Y + 3); }
+void DrawDataPoint(Canvas& display, TPoint p)
+{
+    display.Ellipse(p.X - 3, p.Y - 3, p.X + 3, p.Y + 3);
+}
 
 void DrawDataPoints(Canvas& display, const TChartState& s, TColor markColor)
 {

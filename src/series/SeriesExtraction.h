@@ -80,6 +80,11 @@ SeriesOutcome ExtractSeries(TChartState& s, bool pluviogram, const SeriesHooks& 
 /// the caller shows the outcome.
 SeriesOutcome RecomputeSeries(TChartState& s, bool pluviogram, int spikeValue, std::vector<std::string>& diagnostics);
 
+/// Every point's value read again from its pixel after what the chart's values are read against
+/// changed. Pluviograms keep theirs: their siphon offsets were added as the points came, and
+/// they are always read from the calibration.
+void RereadSeriesValues(TChartState& s, int chartType);
+
 /// The diagnostic line of a pluviogram crossing: the time, then x and y in 10 characters.
 std::string CrossingDiagnosticLine(TDateTime t, int x, int y);
 

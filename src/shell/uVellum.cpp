@@ -218,6 +218,10 @@ void TForm1::BuildMenu()
     ShowDataPointsMI = MakeAction(ViewMI, "ShowDataPointsMI", QStringLiteral("Show Data Points"));
     ShowPrintedLinesMI = MakeAction(ViewMI, "ShowPrintedLinesMI", QStringLiteral("Printed Value Lines"));
     ShowPrintedLinesMI->setCheckable(true); // off: the chart as scanned
+    ReadValuesAgainstMI = Named(ViewMI->addMenu(QStringLiteral("Read Values Against")), "ReadValuesAgainstMI");
+    ReadAgainstPrintMI = MakeAction(ReadValuesAgainstMI, "ReadAgainstPrintMI", QStringLiteral("Printed Lines"), false);
+    ReadAgainstModelMI =
+        MakeAction(ReadValuesAgainstMI, "ReadAgainstModelMI", QStringLiteral("Calibration Model"), false);
     GridOverlayMI = Named(ViewMI->addMenu(QStringLiteral("Grid Overlay...")), "GridOverlayMI");
     GridOverlayVisibleMI = MakeAction(GridOverlayMI, "GridOverlayVisibleMI", QStringLiteral("Visible"));
     GridSettingsMI = MakeAction(GridOverlayMI, "GridSettingsMI", QStringLiteral("Grid Settings..."));
@@ -525,6 +529,14 @@ void TForm1::BindEvents()
     bindSwitch(ShowControlPointsMI, &TForm1::ShowControlPointsMIClick);
     bindSwitch(ShowDataPointsMI, &TForm1::ShowDataPointsMIClick);
     bindSwitch(ShowPrintedLinesMI, &TForm1::ShowPrintedLinesMIClick);
+    for (const auto& [action, reading] : {std::pair{ReadAgainstPrintMI, ValueReading::PrintedLines},
+                                          std::pair{ReadAgainstModelMI, ValueReading::Model}}) {
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, action, reading] {
+            action->setChecked(!action->isChecked()); // the handler sets the marks
+            ReadValuesAgainstMIClick(reading);
+        });
+    }
     bindSwitch(GridOverlayVisibleMI, &TForm1::GridOverlayVisibleMIClick);
     bindSwitch(MagnifierMI, &TForm1::MagnifierMIClick);
     // A scroll under a resting pointer brings another pixel under it.

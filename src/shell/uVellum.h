@@ -166,6 +166,9 @@ public:
     QAction* ShowControlPointsMI;
     QAction* ShowDataPointsMI;
     QAction* ShowPrintedLinesMI; // "Printed Value Lines": the lines values are read against
+    QMenu* ReadValuesAgainstMI;  // "Read Values Against": the chart's choice, kept in its basic-data file
+    QAction* ReadAgainstPrintMI; // "Printed Lines"
+    QAction* ReadAgainstModelMI; // "Calibration Model"
     QMenu* GridOverlayMI;
     QAction* GridOverlayVisibleMI;
     QAction* GridSettingsMI;
@@ -227,6 +230,12 @@ public:
     void ShowControlPointsMIClick();
     void ShowDataPointsMIClick();
     void ShowPrintedLinesMIClick();
+    void ReadValuesAgainstMIClick(ValueReading reading);
+    /// The marks of "Read Values Against" as the chart reads its values; usable once it is solved.
+    void ShowValueReading();
+    /// After what values are read against changed: the series read again, its views, the status
+    /// line (`note`) and the basic-data file.
+    void ValueReadingChanged(const QString& note);
     void GridOverlayVisibleMIClick();
     void GridSettingsMIClick();
     void BGColorImageClick(TImageView* swatch);

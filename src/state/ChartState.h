@@ -125,6 +125,10 @@ struct TChartState {
     std::shared_ptr<const PrintedValueLines> PrintedLines;
     /// Values are read between the printed lines where they were found (else from the model).
     bool ReadAgainstPrint = false;
+    /// The chart's own choice of what its values are read against, kept in its basic-data file.
+    ValueReading ReadValuesAgainst = ValueReading::Automatic;
+    /// The value step between printed value lines as the operator set it; 0: counted in the scan.
+    double PrintedValueStep = 0;
     float TimeCentreX = 0;
 
     // Series

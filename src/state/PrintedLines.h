@@ -6,6 +6,10 @@
 #include <optional>
 #include <vector>
 
+/// What the operator chose a chart's values to be read against. Automatic: the printed lines
+/// where they were found over most of the chart, else the calibration model.
+enum class ValueReading : unsigned char { Automatic, PrintedLines, Model };
+
 /// One printed value line: its value and the row of its centre at the columns of the grid's
 /// samples (NaN where it was not followed: beyond its ends, or lost for good).
 struct PrintedValueLine {

@@ -367,11 +367,11 @@ double InferValueStep(const TChartState& s, const TraceRaster& raster, TColor ba
     const double perRow = std::fabs(double(s.ValueCY)); // value a row
     const double lowV = low->Value, highV = high->Value;
     const double thickness = StrokeThickness(s, raster, back, grid, ink);
-    // Each place is counted on its own, two threads sharing them: the counts are the same
-    // whoever counts which.
+    // Each place is probed on its own, two threads sharing them: the strokes are the same
+    // whoever probes which.
     const std::array<int, 6> places{start, start + 3, start + 6, start + 9, start + 12, start + 15};
-    std::array<std::optional<int>, 6> counted;
-    const auto count = [&](const Sampler& sampler, int at) {
+    std::array<std::optional<std::vector<double>>, 6> probed;
+    const auto probe = [&](const Sampler& sampler, int at) {
         std::vector<double> found; // where each stroke lies, as a value along the plane
         for (double v = lowV + 3 * perRow; v < highV - 3 * perRow; v += 2 * perRow) {
             // Looked for past a heavy time line to either side; confirmed along the line as ever.
@@ -381,35 +381,63 @@ double InferValueStep(const TChartState& s, const TraceRaster& raster, TColor ba
             found.push_back(s.ValueC0 + s.ValueCX * x + s.ValueCY * taken->second.Centre);
         }
         std::sort(found.begin(), found.end());
-        int lines = 0;
-        for (size_t i = 0; i < found.size(); ++i)
-            if (i == 0 || found[i] - found[i - 1] > std::max(2.5, thickness) * perRow) ++lines;
-        return lines;
+        return found;
     };
     RunInTwoHalves(int(places.size()), 1, 2, [&](int begin, int end) {
         ColumnMemo memo(raster.Height);
         Sampler sampler{raster, back, grid, ink, std::max(5.0, 2.5 * thickness)};
         sampler.Memo = &memo;
         for (int i = begin; i < end; ++i)
-            if (places[size_t(i)] < plane.Samples) counted[size_t(i)] = count(sampler, places[size_t(i)]);
+            if (places[size_t(i)] < plane.Samples) probed[size_t(i)] = probe(sampler, places[size_t(i)]);
     });
-    std::vector<int> counts;
-    for (const std::optional<int>& n : counted)
-        if (n) counts.push_back(*n);
-    // Of the counts that divide the rows' own differences into whole steps, the one seen most
-    // often; of two seen as often, the larger (a hidden line is likelier than a crossing taken
-    // for one).
-    int bestSeen = 0;
-    double parts = 0;
-    for (const int n : counts) {
-        if (n < 1) continue;
-        const double p = common / ((highV - lowV) / (n + 1));
-        if (std::fabs(p - std::round(p)) > 0.1) continue;
-        const int seen = int(std::count(counts.begin(), counts.end(), n));
-        if (seen > bestSeen || (seen == bestSeen && p > parts)) bestSeen = seen, parts = p;
+    std::vector<std::vector<double>> columns; // each column's strokes, as values along the plane
+    std::vector<double> gaps;                 // between neighbouring strokes
+    for (const std::optional<std::vector<double>>& found : probed) {
+        if (!found) continue;
+        std::vector<double> strokes; // each stroke once, however many probes found it
+        for (const double v : *found) {
+            if (!strokes.empty() && v - strokes.back() <= std::max(2.5, thickness) * perRow) continue;
+            if (!strokes.empty()) gaps.push_back(v - strokes.back());
+            strokes.push_back(v);
+        }
+        columns.push_back(std::move(strokes));
     }
-    if (parts <= 0) return common;
-    return common / std::round(parts);
+    if (gaps.size() < 3) return common;
+    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+    const double usual = gaps[gaps.size() / 2];
+    if (!(usual > 0)) return common;
+    // The usual gap is near the step but no more: lines are spaced unevenly, a figure beside a
+    // line splits a gap, a line the pen hides joins two. Of the steps near it that divide the
+    // rows' differences into whole steps, the one whose lines the strokes fall on best: each line
+    // with a stroke on it counts, each line without one and each stroke off every line counts
+    // against (a half step would put a line between every two strokes, a wrong step drifts off
+    // them).
+    const double lowProbe = lowV + 3 * perRow, highProbe = highV - 3 * perRow;
+    double best = common, bestScore = -1e300;
+    const int fewest = std::max(1, int(std::floor(0.6 * common / usual)));
+    const int most = std::max(fewest, int(std::ceil(1.6 * common / usual)));
+    for (int parts = fewest; parts <= most; ++parts) {
+        const double step = common / parts;
+        if (step < 3 * perRow) break; // lines closer than a few pixels are no printed lines
+        double score = 0;
+        for (const std::vector<double>& strokes : columns) {
+            const long first = long(std::ceil((lowProbe - lowV) / step)),
+                       last = long(std::floor((highProbe - lowV) / step));
+            std::vector<char> lineHit(size_t(std::max(0L, last - first + 1)), 0);
+            for (const double v : strokes) {
+                const double k = (v - lowV) / step;
+                const long nearest = std::lround(k);
+                if (std::fabs(k - double(nearest)) > 0.3 || nearest < first || nearest > last) {
+                    score -= 1;
+                    continue;
+                }
+                lineHit[size_t(nearest - first)] = 1;
+            }
+            for (const char hit : lineHit) score += hit ? 1 : -0.5;
+        }
+        if (score > bestScore) bestScore = score, best = step;
+    }
+    return best;
 }
 
 double PrintedLinesCoverage(const TChartState& s, const PrintedValueLines& lines)
@@ -446,34 +474,61 @@ double PrintedLinesCoverage(const TChartState& s, const PrintedValueLines& lines
     return expected > 0 ? covered / expected : 0;
 }
 
+namespace {
+
+// A hygrogram is read through its spline. A pluviogram's siphon search reads the pen against the
+// calibrated full scale, which a reading that changes model at the print's last line would
+// upset: both keep the model until they are read against the print as well.
+bool ReadsAgainstPrint(int chartType)
+{
+    return chartType == ctBarogram || chartType == ctThermogram;
+}
+
+// Ink of nearly the grid's colour (a bilevel scan, a pen of the print's colour) cannot be told from it.
+bool InkLikeGrid(const TChartState& s)
+{
+    return ColorDistance(s.TraceColor, s.GridColor) < 0.25f * ColorDistance(s.BackColor, s.GridColor);
+}
+
+} // namespace
+
 QString FindPrintForValues(TChartState& s, int chartType)
 {
     s.PrintedLines.reset();
     s.ReadAgainstPrint = false;
-    // A hygrogram is read through its spline. A pluviogram's siphon search reads the pen against
-    // the calibrated full scale, which a reading that changes model at the print's last line
-    // would upset: both keep the model until they are read against the print as well.
-    if (chartType == ctHygrogram || chartType == ctPluviogram) return QString();
+    if (!ReadsAgainstPrint(chartType) || InkLikeGrid(s)) return ApplyValueReading(s, chartType);
     const TraceRaster raster = TraceRaster::Of(&s.BareImage.Image());
     const TColor ink = s.TraceColor;
-    // Ink of nearly the grid's colour (a bilevel scan, a pen of the print's colour) cannot be told from it.
-    if (ColorDistance(ink, s.GridColor) < 0.25f * ColorDistance(s.BackColor, s.GridColor))
-        return QStringLiteral("The ink has the printed lines' colour: values are read from the calibration");
-    const double step = InferValueStep(s, raster, s.BackColor, s.GridColor, ink);
+    const double step =
+        s.PrintedValueStep > 0 ? s.PrintedValueStep : InferValueStep(s, raster, s.BackColor, s.GridColor, ink);
     auto lines = std::make_shared<PrintedValueLines>(
         FindPrintedValueLines(s, chartType, raster, s.BackColor, s.GridColor, ink, step));
-    const double coverage = PrintedLinesCoverage(s, *lines);
-    if (lines->Lines.empty())
+    if (!lines->Lines.empty()) s.PrintedLines = std::move(lines);
+    return ApplyValueReading(s, chartType);
+}
+
+QString ApplyValueReading(TChartState& s, int chartType)
+{
+    s.ReadAgainstPrint = false;
+    if (!ReadsAgainstPrint(chartType)) {
+        if (s.ReadValuesAgainst != ValueReading::PrintedLines) return QString();
+        return QStringLiteral("Hygrograms and pluviograms are read from the calibration");
+    }
+    if (s.ReadValuesAgainst == ValueReading::Model)
+        return QStringLiteral("Values are read from the calibration, as chosen for this chart");
+    if (InkLikeGrid(s))
+        return QStringLiteral("The ink has the printed lines' colour: values are read from the calibration");
+    if (!s.PrintedLines || s.PrintedLines->Lines.empty())
         return QStringLiteral("The printed value lines were not found: values are read from the calibration");
-    s.PrintedLines = std::move(lines);
-    if (coverage < kLeastPrintCoverage)
+    const double coverage = PrintedLinesCoverage(s, *s.PrintedLines);
+    if (s.ReadValuesAgainst == ValueReading::Automatic && coverage < kLeastPrintCoverage)
         return QStringLiteral("The printed value lines were found over only %1% of the chart: values are read from the "
                               "calibration")
             .arg(int(std::floor(coverage * 100)));
     s.ReadAgainstPrint = true;
     return QStringLiteral("Values are read against the printed lines (%1 lines, every %2)")
         .arg(s.PrintedLines->Lines.size())
-        .arg(step);
+        .arg(s.PrintedLines->ValueStep);
 }
 
 PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, const TraceRaster& raster, TColor back,

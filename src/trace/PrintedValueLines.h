@@ -27,9 +27,14 @@ double PrintedLinesCoverage(const TChartState& s, const PrintedValueLines& lines
 inline constexpr double kLeastPrintCoverage = 0.6;
 
 /// After a solve of a barogram or thermogram: finds the printed value lines in the bare display
-/// (BareImage) and reads the chart against them when they cover most of it (PrintedLines,
-/// ReadAgainstPrint). What the status line says of it comes back (nothing for other charts).
+/// (BareImage), every PrintedValueStep apart or as counted when that is 0 (PrintedLines), then
+/// ApplyValueReading. What the status line says of it comes back.
 QString FindPrintForValues(TChartState& s, int chartType);
+
+/// Whether values are read against the lines found (ReadAgainstPrint), from the chart's choice
+/// (ReadValuesAgainst): automatically where they cover most of the chart. Finds nothing again.
+/// What the status line says of it comes back (nothing for other charts when nothing was asked).
+QString ApplyValueReading(TChartState& s, int chartType);
 
 /// Follows every printed value line at the multiples of `valueStep` that the chart's value
 /// plane puts on the raster, from the column of the rows' left picks (where the calibration

@@ -1,9 +1,11 @@
 #pragma once
-// The grid-options dialog: the time step of the overlay and the series, and the overlay's line width.
+// The grid-options dialog: the time step of the overlay and the series, the overlay's line width,
+// and the value step between the chart's printed value lines.
 #include "platform/Widgets.h"
 
 #include <QDialog>
 
+class QLineEdit;
 class QPushButton;
 
 class TTimeIntervalFrm : public QDialog {
@@ -13,6 +15,7 @@ public:
 
     TRadioGroup* TimeIntervalRG;
     TRadioGroup* LineWidthRG;
+    QLineEdit* ValueStepEdit; ///< empty: the step as counted on the chart
     QPushButton* TimeIntervalOKBtn;
     QPushButton* CancelTimeBtn;
 };

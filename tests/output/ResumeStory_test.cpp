@@ -1,6 +1,7 @@
 // The operator's record across two sessions: calibrate and hand-trace a chart, save the
 // series, quit; start again, "Load Saved" the chart and save its series into a new file. The
-// two files must be the same, byte for byte.
+// two files must be the same, byte for byte, on an evenly printed chart and on one read against
+// its bowed print, or against the model by the operator's choice.
 #include "FileBytes.h"
 #include "FormActions.h"
 #include "FormFixture.h"
@@ -9,6 +10,7 @@
 #include "calibration/BasicDataFile.h"
 #include "calibration/CalibrationSolve.h"
 
+#include <QAction>
 #include <QFile>
 
 #include <string>
@@ -16,18 +18,30 @@
 
 namespace {
 
-class ResumeStoryTest : public FormTest {};
+struct ResumeCase {
+    const char* Name;
+    bool BowedPrint;
+    bool ModelChosen; // the operator reads the values against the calibration model
+};
 
-TEST_F(ResumeStoryTest, LoadSavedGivesTheSameSeriesAndTheSameFile)
+class ResumeStoryTest : public FormTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(ResumeStoryTest, LoadSavedGivesTheSameSeriesAndTheSameFile)
 {
-    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(1600, 700);
+    const ResumeCase& c = GetParam();
+    const SyntheticChartOptions o =
+        c.BowedPrint ? FinelyPrintedBarogram(2400, 800, 6, 0.15)
+                     : SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(1600, 700);
     const SyntheticChart chart = RenderSyntheticChart(o);
     OnScreenSetup setup;
     setup.ImagePath = Path(QStringLiteral("week.png"));
     setup.Start = chart.LeftTime + 120 * OneMinute;
     setup.End = chart.RightTime - 180 * OneMinute;
+    if (c.BowedPrint) setup.PickedLines = {2, 20, 38};
     CalibrateOnScreen(*form, *dialogs, chart, setup);
     if (HasFatalFailure()) return;
+    EXPECT_TRUE(S().ReadAgainstPrint) << "an even print is found and read against too";
+    if (c.ModelChosen) form->ReadAgainstModelMI->trigger();
 
     // A vertex every six hours on the ink, from before the start to past the end.
     std::vector<QPoint> clicks;
@@ -75,6 +89,16 @@ TEST_F(ResumeStoryTest, LoadSavedGivesTheSameSeriesAndTheSameFile)
     const std::string a = ReadAll(first), b = ReadAll(second);
     EXPECT_GT(a.size(), 1000u);
     EXPECT_EQ(a, b);
+    EXPECT_EQ(S().ReadAgainstPrint, !c.ModelChosen);
 }
+
+const ResumeCase kResumeCases[] = {
+    {"EvenPrint", false, false},
+    {"AgainstBowedPrint", true, false},
+    {"ModelChosenOnBowedPrint", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Charts, ResumeStoryTest, ::testing::ValuesIn(kResumeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -179,6 +179,7 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates)
                          {"Show Control Points", false, 1},
                          {"Show Data Points", true, 1},
                          {"Printed Value Lines", true, 0},
+                         {"Read Values Against", true, -1},
                          {"Grid Overlay...", true, -1},
                          {"Re-Display", false, -1},
                          {"Show Spreadsheet Output", false, -1},
@@ -187,6 +188,7 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates)
                          {"Calibration Residuals", true, 0},
                          {"Series Plot", true, 0}});
     check(form->GridOverlayMI, {{"Visible", true, 1}, {"Grid Settings...", true, -1}});
+    check(form->ReadValuesAgainstMI, {{"Printed Lines", false, 0}, {"Calibration Model", false, 0}});
     const QList<QAction*> top = form->menuBar()->actions();
     ASSERT_EQ(top.size(), 3);
     EXPECT_EQ(top[0]->text(), QStringLiteral("File"));
