@@ -101,7 +101,7 @@ struct Sampler {
 
     Sampler(const TraceRaster& raster, TColor back, TColor grid, TColor ink, double maxRun)
         : Raster(raster), Colours(back, grid, ink), MaxRun(maxRun), reach_(int(std::ceil(maxRun))),
-          margin_(int(std::ceil(0.5 * maxRun)) + 1)
+          margin_(int(std::ceil(0.3 * maxRun)) + 1)
     {
         // Steps to the side grow with the print: a heavy time line on a large scan is wider than 5.
         const double scale = std::max(1.0, maxRun / 5.0);
@@ -157,11 +157,12 @@ struct Sampler {
         std::optional<Stroke> best;
         double sum = 0, moment = 0;
         int runStart = -1;
+        bool tooLong = false; // the stroke begun is longer than a value line's, though its start is not known
         // A stroke with the pen right against it is partly under the pen: its centre is not the line's.
         const auto inky = [&](int y) { return y >= 0 && y < Raster.Height && Colours.Inky(pixel(y)); };
         const auto close = [&](int endRow) {
             const int length = endRow - runStart;
-            if (length <= MaxRun && sum >= kLeastStroke && !inky(runStart - 1) && !inky(endRow)) {
+            if (!tooLong && length <= MaxRun && sum >= kLeastStroke && !inky(runStart - 1) && !inky(endRow)) {
                 // The stroke's faint edges count too, or a line between two rows leans to the fuller one.
                 double total = sum, m = moment;
                 for (const int edge : {runStart - 1, endRow})
@@ -177,15 +178,23 @@ struct Sampler {
             }
             sum = moment = 0;
             runStart = -1;
+            tooLong = false;
         };
-        // From the start of the stroke the window begins in, if it begins in one.
+        // From the start of the stroke the window begins in, if it begins in one; not further up
+        // than shows it too long (a time line along the column): its start does not matter then.
         int y = z0;
         if (weight(y) > 0.25)
-            while (y > y0 && weight(y - 1) > 0.25) --y;
+            while (y > y0 && weight(y - 1) > 0.25)
+                if (z0 - --y + 1 > MaxRun) {
+                    tooLong = true;
+                    break;
+                }
         for (; y <= y1; ++y) {
             const double w = weight(y);
             if (w > 0.25) {
                 if (runStart < 0) runStart = y;
+                // A stroke too long to be the line's that reaches past the window hides the rest.
+                if (y >= z1 && (tooLong || y + 1 - runStart > MaxRun)) return best;
                 sum += w;
                 moment += w * y;
             } else {
