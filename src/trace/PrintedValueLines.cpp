@@ -24,6 +24,32 @@ constexpr int kNeighbours = 4;         // samples on either side a sample is che
 constexpr double kOffCourseRows = 0.6; // off their course by more, a sample is not the line's
 constexpr double kBendPerSample = 0.1; // rows a sample a printed line's slope may leave the plane's
 
+/// SquaredColorDistance from one colour, its terms tabled by channel value: the same sums in
+/// the same order, without working out the weights of the red mean at every pixel.
+class DistanceFrom {
+public:
+    explicit DistanceFrom(TColor k)
+    {
+        for (int v = 0; v < 256; ++v) {
+            const float rmean = static_cast<float>(v + Red(k)) * 0.5f;
+            const int dR = v - Red(k), dG = v - Green(k), dB = v - Blue(k);
+            red_[size_t(v)] = static_cast<float>(dR * dR) * (2.0f + rmean * 0.00390625f);
+            green_[size_t(v)] = static_cast<float>(dG * dG) * 4.0f;
+            blue_[size_t(v)] = static_cast<float>(dB * dB);
+            blueWeight_[size_t(v)] = 2.0f + (255.0f - rmean) * 0.00390625f;
+        }
+    }
+
+    float operator()(TColor c) const
+    {
+        const size_t r = size_t(Red(c));
+        return (blue_[size_t(Blue(c))] * blueWeight_[r] + red_[r]) + green_[size_t(Green(c))];
+    }
+
+private:
+    std::array<float, 256> red_, green_, blue_, blueWeight_; // blue's weight by the pixel's red
+};
+
 // How much a pixel looks like the print: how far it lies from the paper's colour towards the
 // grid's (0.5 for a pixel half covered by a thin line), 0 off that way (the pen, a stain) or
 // nearer the ink's colour than the grid's. Ink of the grid's own colour makes every pixel 0:
@@ -32,8 +58,9 @@ constexpr double kBendPerSample = 0.1; // rows a sample a printed line's slope m
 class PrintColours {
 public:
     PrintColours(TColor back, TColor grid, TColor ink)
-        : back_(back), grid_(grid), ink_(ink), ar_(Red(grid) - Red(back)), ag_(Green(grid) - Green(back)),
-          ab_(Blue(grid) - Blue(back)), axis_(ar_ * ar_ + ag_ * ag_ + ab_ * ab_), offLimit_(0.35 * 0.35 * axis_)
+        : back_(back), fromBack_(back), fromGrid_(grid), fromInk_(ink), ar_(Red(grid) - Red(back)),
+          ag_(Green(grid) - Green(back)), ab_(Blue(grid) - Blue(back)), axis_(ar_ * ar_ + ag_ * ag_ + ab_ * ab_),
+          offLimit_(0.35 * 0.35 * axis_)
     {
     }
 
@@ -46,7 +73,7 @@ public:
         const double t = double(along) / axis_;
         const double off = double(pr * pr + pg * pg + pb * pb) - t * t * axis_; // squared distance from the way
         if (off > offLimit_) return 0;
-        if (RootNotAbove(SquaredColorDistance(c, ink_), SquaredColorDistance(c, grid_))) return 0;
+        if (RootNotAbove(fromInk_(c), fromGrid_(c))) return 0;
         return std::min(t, 1.0);
     }
 
@@ -61,10 +88,11 @@ public:
     }
 
     /// Nearer the ink's colour than the paper's.
-    bool Inky(TColor c) const { return !RootNotAbove(SquaredColorDistance(c, back_), SquaredColorDistance(c, ink_)); }
+    bool Inky(TColor c) const { return !RootNotAbove(fromBack_(c), fromInk_(c)); }
 
 private:
-    TColor back_, grid_, ink_;
+    TColor back_;
+    DistanceFrom fromBack_, fromGrid_, fromInk_;
     int ar_, ag_, ab_, axis_;
     double offLimit_;
 };
