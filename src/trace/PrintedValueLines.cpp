@@ -178,7 +178,8 @@ struct Sampler {
         double weighed[kFetched];
         for (int y = f0; y <= f1; ++y) weighed[y - f0] = Colours.StrokeWeight(fetched[y - f0]);
         // Only over 0.25 is a weight used, and there it is the likeness.
-        const auto weight = [&](int y) {
+        const auto weight = [&](int y) __attribute__((always_inline))
+        {
             if (memo) return likeness(y);
             return y >= f0 && y <= f1 ? weighed[y - f0] : Colours.StrokeWeight(PixelIn(x, y));
         };
