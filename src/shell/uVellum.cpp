@@ -216,7 +216,7 @@ void TForm1::BuildMenu()
     ShowHandTraceMI = MakeAction(ViewMI, "ShowHandTraceMI", QStringLiteral("Show Hand Trace"), false);
     ShowControlPointsMI = MakeAction(ViewMI, "ShowControlPointsMI", QStringLiteral("Show Control Points"), false);
     ShowDataPointsMI = MakeAction(ViewMI, "ShowDataPointsMI", QStringLiteral("Show Data Points"));
-    ShowPrintedLinesMI = MakeAction(ViewMI, "ShowPrintedLinesMI", QStringLiteral("Printed Value Lines"));
+    ShowPrintedLinesMI = MakeAction(ViewMI, "ShowPrintedLinesMI", QStringLiteral("Printed Grid Lines"));
     ShowPrintedLinesMI->setCheckable(true); // off: the chart as scanned
     GridOverlayMI = Named(ViewMI->addMenu(QStringLiteral("Grid Overlay...")), "GridOverlayMI");
     GridOverlayVisibleMI = MakeAction(GridOverlayMI, "GridOverlayVisibleMI", QStringLiteral("Visible"));

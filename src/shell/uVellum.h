@@ -165,7 +165,7 @@ public:
     QAction* ShowHandTraceMI;
     QAction* ShowControlPointsMI;
     QAction* ShowDataPointsMI;
-    QAction* ShowPrintedLinesMI; // "Printed Value Lines": the lines values are read against
+    QAction* ShowPrintedLinesMI; // "Printed Grid Lines": the lines values and times are read against
     QMenu* GridOverlayMI;
     QAction* GridOverlayVisibleMI;
     QAction* GridSettingsMI;

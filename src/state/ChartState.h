@@ -125,6 +125,8 @@ struct TChartState {
     std::shared_ptr<const PrintedValueLines> PrintedLines;
     /// Values are read between the printed lines where they were found (else from the model).
     bool ReadAgainstPrint = false;
+    /// The printed time lines found in the scan at the last solve; null where none were.
+    std::shared_ptr<const PrintedTimeLines> PrintedTimes;
     float TimeCentreX = 0;
 
     // Series

@@ -1,0 +1,204 @@
+// The printed time lines followed in the scan, against the renderer's truth: lines printed
+// unevenly and bowed against the calibrated arcs, crossed by the pen, the value lines, a pencil
+// mark and a stain, found to their centre along their length.
+#include "ArcGlobalsGuard.h"
+#include "SyntheticChart.h"
+#include "TruthCalibration.h"
+#include "trace/PrintedTimeLines.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+/// A week's barogram 3,600 pixels wide, time lines every hour some 18 pixels apart.
+SyntheticChartOptions HourlyBarogram(double uneven, double bowPx)
+{
+    SyntheticChartOptions o = FinelyPrintedBarogram(3600, 1000);
+    o.TimeLineStepMinutes = 60;
+    o.UnevenTimeLines = uneven;
+    o.TimeBowPx = bowPx;
+    return o;
+}
+
+/// Calibrated on three rows at the end time lines, the arcs those of the left time line: what
+/// a solve through picks there gives where the end lines are printed where the model puts them.
+TChartState Calibrated(const SyntheticChart& chart)
+{
+    TChartState s;
+    ApplyTruthCalibration(chart, s);
+    const int n = int(chart.ValueLines.size());
+    AddTruthRows(chart, {1, n / 2, n - 2}, s);
+    s.SpanMinutes = chart.SpanMinutes;
+    return s;
+}
+
+/// The printed time line `minutes` after LeftTime as the renderer drew it: its column at row y
+/// (the charts here are not slanted).
+double TrueColumn(const SyntheticChart& chart, double minutes, double y)
+{
+    return chart.TimeLinePoint(minutes, y).x();
+}
+
+struct TimeCase {
+    const char* Name;
+    double Uneven, BowPx;
+    int JpegQuality;
+    bool Marks; ///< a pencil mark and a stain over one line
+};
+
+void PrintTo(const TimeCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class PrintedTimeLinesTest : public ::testing::TestWithParam<TimeCase> {
+protected:
+    ArcGlobalsGuard arcs;
+};
+
+TEST_P(PrintedTimeLinesTest, EveryLineIsFoundAtItsCentreAlongItsLength)
+{
+    const TimeCase& c = GetParam();
+    SyntheticChartOptions o = HourlyBarogram(c.Uneven, c.BowPx);
+    o.JpegQuality = c.JpegQuality;
+    SyntheticChart chart = RenderSyntheticChart(o);
+    const TChartState s = Calibrated(chart);
+    const double top = chart.ValueLines.front().Left.y(), bottom = chart.ValueLines.back().Left.y();
+
+    // The pencil mark covers the line at mid-span over 60 rows; the stain, in a tint near the
+    // grid's, another line lower down.
+    const double marked = 0.5 * o.SpanMinutes, stained = 0.25 * o.SpanMinutes;
+    const double markY = 0.5 * (top + bottom), stainY = top + 0.75 * (bottom - top);
+    if (c.Marks) {
+        QPainter p(&chart.Image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(118, 118, 122));
+        p.drawEllipse(QPointF(TrueColumn(chart, marked, markY), markY), 9, 30);
+        p.setBrush(QColor(232, 214, 170));
+        p.drawEllipse(QPointF(TrueColumn(chart, stained, stainY), stainY), 40, 36);
+    }
+
+    const PrintedTimeLines found = FindPrintedTimeLines(s, ctBarogram, TraceRaster::Of(&chart.Image), o.PaperColor,
+                                                        o.GridColor, o.InkColor, o.TimeLineStepMinutes);
+    // Every line from the left to the right time line, on the rows between the top and the bottom value line.
+    int expected = 0, bridged = 0;
+    double worst = 0, worstModel = 0;
+    for (int m = 0; m <= o.SpanMinutes; m += o.TimeLineStepMinutes) {
+        ++expected;
+        const PrintedTimeLine* line = nullptr;
+        for (const PrintedTimeLine& l : found.Lines)
+            if (l.Minutes == m) line = &l;
+        ASSERT_NE(line, nullptr) << "the line " << m << " minutes after the left one";
+        bridged += line->Bridged;
+        int open = 0;
+        for (size_t j = 0; j < line->X.size(); ++j) {
+            const int y = found.Y0 + int(j) * found.Step;
+            if (y < top || y > bottom) continue;
+            if (std::isnan(line->X[j])) {
+                ++open;
+                continue;
+            }
+            const double truth = TrueColumn(chart, m, y);
+            const double off = std::fabs(line->X[j] - truth);
+            worst = std::max(worst, off);
+            // The model: the left arc moved right by the minutes.
+            worstModel = std::max(
+                worstModel,
+                std::fabs(chart.XCenter + m * chart.PixelsPerMinute -
+                          chart.RadiusX * std::sqrt(1 - std::pow((y - chart.YCenter) / chart.RadiusY, 2)) - truth));
+            EXPECT_LE(off, 1.0) << "line " << m << " at row " << y;
+        }
+        EXPECT_EQ(open, 0) << "line " << m << " followed all along";
+    }
+    // Nothing but printed lines: every found line lies on the print wherever it was seen.
+    for (const PrintedTimeLine& line : found.Lines)
+        for (size_t j = 0; j < line.X.size(); ++j) {
+            const int y = found.Y0 + int(j) * found.Step;
+            if (y < top || y > bottom || std::isnan(line.X[j])) continue;
+            ASSERT_LE(std::fabs(line.X[j] - TrueColumn(chart, line.Minutes, y)), 1.0)
+                << "line " << line.Minutes << " at row " << y;
+        }
+    EXPECT_GT(bridged, 0) << "the pen crosses the lines: some samples are bridged";
+    if (c.Marks)
+        for (const double m : {marked, stained}) {
+            const PrintedTimeLine* line = nullptr;
+            for (const PrintedTimeLine& l : found.Lines)
+                if (l.Minutes == m) line = &l;
+            ASSERT_NE(line, nullptr);
+            EXPECT_GE(line->Bridged, 6) << "the mark over line " << m << " is bridged, not read";
+        }
+    if (c.Uneven > 0) {
+        EXPECT_GT(worstModel, 1.5) << "the print is off the model";
+    }
+    std::cout << "[ printed time lines ] " << c.Name << ": " << found.Lines.size() << " lines, worst centre " << worst
+              << " px (the model's " << worstModel << "), " << bridged << " samples bridged\n";
+}
+
+const TimeCase kTimeCases[] = {
+    {"Even", 0, 0, 0, false},
+    {"UnevenBowed", 0.05, 4, 0, false},
+    {"UnevenBowedMarked", 0.05, 4, 0, true},
+    {"UnevenBowedJpeg75", 0.05, 4, 75, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prints, PrintedTimeLinesTest, ::testing::ValuesIn(kTimeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PrintedTimeLines, NothingIsFoundOnABlankPageAPluviogramOrAtAStepTooFine)
+{
+    ArcGlobalsGuard arcs;
+    SyntheticChartOptions o = HourlyBarogram(0, 0).ScaledTo(1800, 600);
+    const SyntheticChart chart = RenderSyntheticChart(o);
+    const TChartState s = Calibrated(chart);
+    QImage blank(chart.Image.size(), QImage::Format_RGB32);
+    blank.fill(ColorToQColor(o.PaperColor));
+    const TraceRaster scan = TraceRaster::Of(&chart.Image);
+    const auto find = [&](const TChartState& state, int type, const TraceRaster& r, TColor ink, double step) {
+        return FindPrintedTimeLines(state, type, r, o.PaperColor, o.GridColor, ink, step);
+    };
+    EXPECT_TRUE(find(s, ctBarogram, TraceRaster::Of(&blank), o.InkColor, 60).Lines.empty());
+    EXPECT_TRUE(find(s, ctPluviogram, scan, o.InkColor, 60).Lines.empty());
+    EXPECT_TRUE(find(s, ctBarogram, scan, o.InkColor, 15).Lines.empty()) << "lines 2 pixels apart";
+    EXPECT_TRUE(find(s, ctBarogram, scan, o.InkColor, 0).Lines.empty());
+    EXPECT_TRUE(find(s, ctBarogram, scan, o.GridColor, 60).Lines.empty()) << "ink of the grid's colour";
+    TChartState unsolved = s;
+    unsolved.MinutesPerPixel = 0;
+    EXPECT_TRUE(find(unsolved, ctBarogram, scan, o.InkColor, 60).Lines.empty());
+    // The same raster and calibration give the same lines.
+    const PrintedTimeLines a = find(s, ctBarogram, scan, o.InkColor, 60), b = find(s, ctBarogram, scan, o.InkColor, 60);
+    ASSERT_GE(a.Lines.size(), size_t(o.SpanMinutes / 60 + 1));
+    ASSERT_EQ(a.Lines.size(), b.Lines.size());
+    for (size_t k = 0; k < a.Lines.size(); ++k) {
+        EXPECT_EQ(a.Lines[k].Minutes, b.Lines[k].Minutes);
+        EXPECT_EQ(std::memcmp(a.Lines[k].X.data(), b.Lines[k].X.data(), a.Lines[k].X.size() * sizeof(float)), 0);
+    }
+}
+
+// The operator's time step finer than the print: the steps between printed lines find nothing,
+// and no printed line is taken for the step beside it.
+TEST(PrintedTimeLines, AStepFinerThanThePrintFindsOnlyThePrintedLines)
+{
+    ArcGlobalsGuard arcs;
+    SyntheticChartOptions o = HourlyBarogram(0.05, 0);
+    o.TimeLineStepMinutes = 120; // some 37 pixels apart, found at a step of 30 minutes
+    const SyntheticChart chart = RenderSyntheticChart(o);
+    const TChartState s = Calibrated(chart);
+    const PrintedTimeLines found =
+        FindPrintedTimeLines(s, ctBarogram, TraceRaster::Of(&chart.Image), o.PaperColor, o.GridColor, o.InkColor, 30);
+    int printed = 0;
+    for (const PrintedTimeLine& line : found.Lines) {
+        EXPECT_EQ(std::fmod(line.Minutes, 120.0), 0) << "a line at " << line.Minutes << " minutes";
+        printed += line.Minutes >= 0 && line.Minutes <= o.SpanMinutes;
+    }
+    EXPECT_EQ(printed, o.SpanMinutes / 120 + 1);
+}
+
+} // namespace
