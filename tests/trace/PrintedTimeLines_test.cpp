@@ -4,6 +4,7 @@
 #include "ArcGlobalsGuard.h"
 #include "SyntheticChart.h"
 #include "TruthCalibration.h"
+#include "calibration/ChartMapping.h"
 #include "trace/PrintedTimeLines.h"
 
 #include <QPainter>
@@ -199,6 +200,67 @@ TEST(PrintedTimeLines, AStepFinerThanThePrintFindsOnlyThePrintedLines)
         printed += line.Minutes >= 0 && line.Minutes <= o.SpanMinutes;
     }
     EXPECT_EQ(printed, o.SpanMinutes / 120 + 1);
+}
+
+// A pixel's time read against the found lines, over the chart between its value lines: the
+// print's time within a fiftieth of a step, later to the right along every row; on an even
+// print the arcs' own time; beyond the outer lines, unread or on a pluviogram, the arcs' or the
+// plane's time as before, to the bit.
+TEST(PrintedTimeLines, APixelIsTimedBetweenTheLinesEitherSide)
+{
+    ArcGlobalsGuard arcs;
+    for (const bool even : {true, false}) {
+        SCOPED_TRACE(even ? "even" : "uneven and bowed");
+        const SyntheticChartOptions o = even ? HourlyBarogram(0, 0) : HourlyBarogram(0.05, 4);
+        const SyntheticChart chart = RenderSyntheticChart(o);
+        TChartState s = Calibrated(chart);
+        const auto lines = std::make_shared<PrintedTimeLines>(FindPrintedTimeLines(
+            s, ctBarogram, TraceRaster::Of(&chart.Image), o.PaperColor, o.GridColor, o.InkColor, 60));
+        ASSERT_FALSE(lines->Lines.empty());
+        const TChartState model = s;
+        s.PrintedTimes = lines;
+        s.ReadAgainstPrint = true;
+        const auto minutes = [](const TChartState& state, int type, int x, int y) {
+            return (*TimeOfPixel(state, type, x, y) - state.LeftTime) * 1440.0;
+        };
+        const double top = chart.ValueLines.front().Left.y(), bottom = chart.ValueLines.back().Left.y();
+        const double step = 60;
+        double worst = 0, worstFromModel = 0;
+        int read = 0;
+        for (int y = int(top); y <= bottom; y += 37) {
+            double before = -1e300;
+            for (int x = 0; x < chart.Image.width(); x += 5) {
+                if (!TimeOfPixel(s, ctBarogram, x, y)) continue;
+                const double t = minutes(s, ctBarogram, x, y);
+                EXPECT_GT(t, before) << "at " << x << ", " << y;
+                before = t;
+                if (!lines->Bracket(x, y)) {
+                    EXPECT_EQ(*TimeOfPixel(s, ctBarogram, x, y), *TimeOfPixel(model, ctBarogram, x, y));
+                    continue;
+                }
+                ++read;
+                worst = std::max(worst, std::fabs(t - chart.MinutesAt(QPointF(x, y))));
+                worstFromModel = std::max(worstFromModel, std::fabs(t - minutes(model, ctBarogram, x, y)));
+            }
+        }
+        EXPECT_GT(read, 10000);
+        EXPECT_LE(worst, 0.02 * step);
+        if (even) {
+            EXPECT_LE(worstFromModel, 0.01 * step) << "an even print times as the arcs do";
+        } else {
+            EXPECT_GT(worstFromModel, 0.1 * step);
+        }
+        std::cout << "[ printed time lines ] " << (even ? "even" : "uneven") << ": worst " << worst / step
+                  << " of a step from the print, " << worstFromModel / step << " from the arcs\n";
+
+        TChartState unread = s;
+        unread.ReadAgainstPrint = false;
+        const int x = int(chart.Image.width() / 2), y = int(0.5 * (top + bottom));
+        EXPECT_EQ(*TimeOfPixel(unread, ctBarogram, x, y), *TimeOfPixel(model, ctBarogram, x, y));
+        s.TimeC0 = 5, s.TimeCX = 0.25f, s.TimeCY = 0.01f; // a pluviogram's plane, never its print
+        EXPECT_EQ(*TimeOfPixel(s, ctPluviogram, x, y),
+                  s.LeftTime + double((float(x) * 0.25f + 5.0f) + float(y) * 0.01f) / 1440.0);
+    }
 }
 
 } // namespace
