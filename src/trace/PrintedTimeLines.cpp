@@ -26,6 +26,18 @@ constexpr int kNeighbours = 4;          // samples on either side a sample is ch
 constexpr double kOffCourse = 0.6;      // off the course of its neighbours by more, a sample is not the line's
 constexpr double kBendPerSample = 0.15; // pixels a sample a line may move against the arc
 
+// ColorDistance squared: the same order, without the root, for the pixel-by-pixel comparisons.
+float ColorDistanceSquared(TColor a, TColor b)
+{
+    const int r1 = Red(a), g1 = Green(a), b1 = Blue(a);
+    const int r2 = Red(b), g2 = Green(b), b2 = Blue(b);
+    const float rmean = static_cast<float>(r1 + r2) * 0.5f;
+    const int dR = r1 - r2, dG = g1 - g2, dB = b1 - b2;
+    const float wR = 2.0f + rmean * 0.00390625f;
+    const float wB = 2.0f + (255.0f - rmean) * 0.00390625f;
+    return (float(dB * dB) * wB + float(dR * dR) * wR) + float(dG * dG) * 4.0f;
+}
+
 // How much a pixel looks like the print: how far it lies from the paper's colour towards the
 // grid's, 0 off that way (the pen, a stain, a pencil mark) or nearer the ink than the grid.
 double GridLikeness(TColor c, TColor back, TColor grid, TColor ink)
@@ -38,7 +50,7 @@ double GridLikeness(TColor c, TColor back, TColor grid, TColor ink)
     const double t = double(along) / axis;
     const double off = double(pr * pr + pg * pg + pb * pb) - t * t * axis;
     if (off > 0.35 * 0.35 * axis) return 0;
-    if (ColorDistance(c, ink) <= ColorDistance(c, grid)) return 0;
+    if (ColorDistanceSquared(c, ink) <= ColorDistanceSquared(c, grid)) return 0;
     return std::min(t, 1.0);
 }
 
@@ -56,54 +68,73 @@ struct Sampler {
     /// The centre of the printed stroke in row y nearest `centre` within ± half columns.
     std::optional<Stroke> At(int y, double centre, double half) const
     {
-        if (y < 0 || y >= Raster.Height || !std::isfinite(centre)) return std::nullopt;
-        // Runs are measured beyond the window too: a long stroke the window cuts is seen whole.
-        const int reach = int(std::ceil(MaxRun));
-        const double lo = std::max(-1.0, centre - half - reach),
-                     hi = std::min(double(Raster.Width), centre + half + reach);
-        if (!(lo < hi)) return std::nullopt;
-        const int x0 = std::max(0, int(std::floor(lo))), x1 = std::min(Raster.Width - 1, int(std::ceil(hi)));
-        std::optional<Stroke> best;
-        double sum = 0, moment = 0;
-        int runStart = -1;
+        if (y < 0 || y >= Raster.Height || !std::isfinite(centre) || !(std::fabs(centre) < 1e9)) return std::nullopt;
+        // Only the runs that reach the window are read, each whole (a long stroke the window cuts
+        // is still long), and no further than shows it too long: most of a row is never read.
+        const int xa = std::max(0, int(std::floor(centre - half)) - 1);
+        const int xb = std::min(Raster.Width - 1, int(std::ceil(centre + half)) + 1);
+        const int cap = int(std::ceil(MaxRun)) + 1;
+        const auto like = [&](int x) { return GridLikeness(Raster.Pixel(x, y), Back, Grid, Ink); };
         // A stroke with the pen right against it is partly under the pen: its centre is not the line's.
         const auto inky = [&](int x) {
             if (x < 0 || x >= Raster.Width) return false;
             const TColor c = Raster.Pixel(x, y);
-            return ColorDistance(c, Ink) < ColorDistance(c, Back);
+            return ColorDistanceSquared(c, Ink) < ColorDistanceSquared(c, Back);
         };
-        const auto close = [&](int endColumn) {
-            const int length = endColumn - runStart;
+        std::optional<Stroke> best;
+        double w[2 * 64 + 8]; // the run's weights and its two edges, from start - 1
+        const int most = std::min(cap, 64);
+        for (int x = xa; x <= xb; ++x) {
+            const double wx = like(x);
+            if (wx <= 0.25) continue;
+            // The run [start, end) through x, its weights from start - 1 to end kept as read.
+            double left[66];
+            int start = x, n = 0;
+            double edgeLeft = 0;
+            for (;;) {
+                if (start == 0) break;
+                const double v = like(start - 1);
+                if (v <= 0.25 || x - start >= most) {
+                    edgeLeft = v;
+                    break;
+                }
+                left[n++] = v;
+                --start;
+            }
+            const bool cutLeft = start == 0 || (x - start >= most && edgeLeft > 0.25);
+            int k = 0;
+            w[k++] = cutLeft ? 0 : edgeLeft;
+            for (int i = n - 1; i >= 0; --i) w[k++] = left[i];
+            w[k++] = wx;
+            int end = x + 1;
+            double edgeRight = 0;
+            while (end < Raster.Width) {
+                const double v = like(end);
+                if (v <= 0.25 || end - start > most) {
+                    edgeRight = v;
+                    break;
+                }
+                w[k++] = v;
+                ++end;
+            }
+            const int length = end - start;
+            x = end; // the pixel after the run is off it
             // A stroke the raster's edge cuts has no centre to read.
-            if (length <= MaxRun && sum >= kLeastStroke && runStart > 0 && endColumn < Raster.Width &&
-                !inky(runStart - 1) && !inky(endColumn)) {
-                // The faint edges count too, or a line between two columns leans to the fuller one.
-                double total = sum, m = moment;
-                for (const int edge : {runStart - 1, endColumn})
-                    if (edge >= 0 && edge < Raster.Width) {
-                        const double w = GridLikeness(Raster.Pixel(edge, y), Back, Grid, Ink);
-                        total += w;
-                        m += w * edge;
-                    }
-                const double c = m / total;
-                if (std::fabs(c - centre) <= half &&
-                    (!best || std::fabs(c - centre) < std::fabs(best->Centre - centre)))
-                    best = Stroke{c, length};
+            if (cutLeft || length > MaxRun || length > most || end >= Raster.Width || inky(start - 1) || inky(end))
+                continue;
+            w[k++] = edgeRight;
+            // The faint edges count too, or a line between two columns leans to the fuller one.
+            double sum = 0, total = 0, moment = 0;
+            for (int i = 0; i < k; ++i) {
+                if (i > 0 && i + 1 < k) sum += w[i];
+                total += w[i];
+                moment += w[i] * (start - 1 + i);
             }
-            sum = moment = 0;
-            runStart = -1;
-        };
-        for (int x = x0; x <= x1; ++x) {
-            const double w = GridLikeness(Raster.Pixel(x, y), Back, Grid, Ink);
-            if (w > 0.25) {
-                if (runStart < 0) runStart = x;
-                sum += w;
-                moment += w * x;
-            } else if (runStart >= 0) {
-                close(x);
-            }
+            if (sum < kLeastStroke) continue;
+            const double c = moment / total;
+            if (std::fabs(c - centre) <= half && (!best || std::fabs(c - centre) < std::fabs(best->Centre - centre)))
+                best = Stroke{c, length};
         }
-        if (runStart >= 0) close(x1 + 1);
         return best;
     }
 
@@ -250,7 +281,9 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
     const int start = std::clamp(int(std::lround(double(LeftPickRow(s, raster.Height)) / kSampleStep)), 0, samples - 1);
     const Sampler sampler{raster, back, grid, ink, std::max(6.0, 3.0 * StrokeThickness(s, raster, back, grid, ink))};
     const double track = std::max(2.0, 0.25 * spacing), acquire = 0.4 * spacing;
-    const int maxMisses = std::max(8, 320 / kSampleStep); // ink laid along a line for so long loses it
+    // Past so long a gap the line has ended: the print stops short of the paper's edges, and no
+    // pen runs along a time line for long.
+    const int maxMisses = std::max(8, 320 / kSampleStep);
 
     // Lines are taken up from the left time line outwards, each where the one before it was
     // found against its arc: paper stretched on the drum moves a run of lines together, by more
@@ -262,84 +295,108 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
     struct Found {
         PrintedTimeLine Line;
         ModelArc Arc;
+        std::vector<int> Widths; // each sample's stroke width
+        int J0 = 0;              // the sample it was taken up at
+        // While followed one way: its last few samples, and how many samples since one was seen.
+        std::vector<std::pair<int, double>> Recent;
+        int Misses = 0;
+        bool Ended = false;
     };
+    // Its course through the rows, as an offset from the arc.
+    const auto strokeAt = [&](const ModelArc& arc, int j, double offset, double window) -> std::optional<Stroke> {
+        const double x = arc.At(j);
+        if (!std::isfinite(x)) return std::nullopt;
+        auto found = sampler.Near(j * kSampleStep, x + offset, window, arc.Slope(j));
+        if (found) found->Centre -= x;
+        return found;
+    };
+    // A stroke that goes on along the arc in the next samples (the end of a value line, a mark
+    // or a speck does not), `dir` the way on.
+    const auto goesOn = [&](const ModelArc& arc, int j, double offset, int dir) {
+        int seen = 0;
+        for (int m = 1; m <= 4; ++m) {
+            const int k = j + dir * m >= 0 && j + dir * m < samples ? j + dir * m : j - dir * m;
+            seen += bool(strokeAt(arc, k, offset, std::max(1.0, 0.1 * sampler.MaxRun)));
+        }
+        return seen >= 3;
+    };
+
     std::vector<Found> all;
     double firstOffset = 0;
     double carried = 0; // the last line's offset from its arc where it was taken up
     for (const double n : order) {
         if (n == n0 - 1) carried = firstOffset;
-        const double minutes = n * stepMinutes;
-        ModelArc arc;
-        arc.X.resize(size_t(samples));
-        for (int j = 0; j < samples; ++j) arc.X[size_t(j)] = ModelColumn(s, minutes, double(j * kSampleStep));
-        // Its course through the rows, as an offset from the arc.
-        const auto strokeAt = [&](int j, double offset, double window) -> std::optional<Stroke> {
-            const double x = arc.At(j);
-            if (!std::isfinite(x)) return std::nullopt;
-            auto found = sampler.Near(j * kSampleStep, x + offset, window, arc.Slope(j));
-            if (found) found->Centre -= x;
-            return found;
-        };
-        // A stroke that goes on along the arc in the next samples (the end of a value line, a
-        // mark or a speck does not), `dir` the way on.
-        const auto goesOn = [&](int j, double offset, int dir) {
-            int seen = 0;
-            for (int m = 1; m <= 4; ++m) {
-                const int k = j + dir * m >= 0 && j + dir * m < samples ? j + dir * m : j - dir * m;
-                seen += bool(strokeAt(k, offset, std::max(1.0, 0.1 * sampler.MaxRun)));
-            }
-            return seen >= 3;
-        };
-
-        PrintedTimeLine line;
-        line.Minutes = minutes;
-        std::vector<float> off(size_t(samples), kNaN);
-        std::vector<int> widths(size_t(samples), 0);
+        Found f;
+        f.Line.Minutes = n * stepMinutes;
+        f.Arc.X.resize(size_t(samples));
+        for (int j = 0; j < samples; ++j) f.Arc.X[size_t(j)] = ModelColumn(s, f.Line.Minutes, double(j * kSampleStep));
         std::optional<std::pair<int, Stroke>> taken;
         for (int d = 0; d <= kAcquireReach && !taken; ++d)
             for (int j : {start - d, start + d}) {
                 if (j < 0 || j >= samples || (d == 0 && j != start)) continue;
-                const auto found = strokeAt(j, carried, acquire);
-                if (found && goesOn(j, found->Centre, 1)) {
+                const auto found = strokeAt(f.Arc, j, carried, acquire);
+                if (found && goesOn(f.Arc, j, found->Centre, 1)) {
                     taken = std::pair{j, *found};
                     break;
                 }
             }
         if (!taken) continue;
-        const int j0 = taken->first;
-        off[size_t(j0)] = float(taken->second.Centre);
-        widths[size_t(j0)] = taken->second.Columns;
+        f.J0 = taken->first;
+        f.Line.X.assign(size_t(samples), kNaN);
+        f.Widths.assign(size_t(samples), 0);
+        f.Line.X[size_t(f.J0)] = float(taken->second.Centre);
+        f.Widths[size_t(f.J0)] = taken->second.Columns;
+        carried = taken->second.Centre;
+        if (n == n0) firstOffset = carried;
+        all.push_back(std::move(f));
+    }
 
-        // Followed up and down, each sample looked for where the line's last few samples lead
-        // (against the arc a printed line bends slowly): a stroke off that course is something
-        // crossing it, and the window widens only as a gap grows.
-        for (int dir : {1, -1}) {
-            std::vector<std::pair<int, double>> recent{{j0, taken->second.Centre}};
-            int misses = 0;
-            for (int j = j0 + dir; j >= 0 && j < samples; j += dir) {
-                if (!std::isfinite(arc.At(j))) break;
-                const bool lost = misses > maxMisses;
-                double at = recent.back().second;
-                if (misses == 0 && recent.size() >= 3)
-                    if (const auto slope = FitLine(recent).Slope)
-                        at += std::clamp(*slope, -kBendPerSample, kBendPerSample) * (j - recent.back().first);
-                const double x = arc.At(j) + at;
-                if (x < -track || x > raster.Width - 1 + track) break;
-                const double window = lost ? acquire : std::min(track, 1.5 + 0.15 * misses);
-                auto found = strokeAt(j, at, window);
-                if (found && misses > 2 && !goesOn(j, found->Centre, dir)) found.reset();
+    // Followed up and down, each sample looked for where the line's last few samples lead
+    // (against the arc a printed line bends slowly): a stroke off that course is something
+    // crossing it, and the window widens only as a gap grows. All lines step down (and up) the
+    // rows together, so that the raster is read a band of rows at a time.
+    for (int dir : {1, -1}) {
+        int from = dir > 0 ? samples : -1;
+        for (Found& f : all) {
+            f.Recent.assign(1, {f.J0, double(f.Line.X[size_t(f.J0)])});
+            f.Misses = 0;
+            f.Ended = false;
+            from = dir > 0 ? std::min(from, f.J0 + 1) : std::max(from, f.J0 - 1);
+        }
+        for (int j = from; j >= 0 && j < samples; j += dir)
+            for (Found& f : all) {
+                if (f.Ended || (j - f.J0) * dir <= 0) continue;
+                if (!std::isfinite(f.Arc.At(j)) || f.Misses > maxMisses) {
+                    f.Ended = true;
+                    continue;
+                }
+                double at = f.Recent.back().second;
+                if (f.Misses == 0 && f.Recent.size() >= 3)
+                    if (const auto slope = FitLine(f.Recent).Slope)
+                        at += std::clamp(*slope, -kBendPerSample, kBendPerSample) * (j - f.Recent.back().first);
+                const double x = f.Arc.At(j) + at;
+                if (x < -track || x > raster.Width - 1 + track) {
+                    f.Ended = true;
+                    continue;
+                }
+                const double window = std::min(track, 1.5 + 0.15 * f.Misses);
+                auto found = strokeAt(f.Arc, j, at, window);
+                if (found && f.Misses > 2 && !goesOn(f.Arc, j, found->Centre, dir)) found.reset();
                 if (found) {
-                    off[size_t(j)] = float(found->Centre);
-                    widths[size_t(j)] = found->Columns;
-                    recent.emplace_back(j, found->Centre);
-                    if (recent.size() > kCourseSamples) recent.erase(recent.begin());
-                    misses = 0;
+                    f.Line.X[size_t(j)] = float(found->Centre);
+                    f.Widths[size_t(j)] = found->Columns;
+                    f.Recent.emplace_back(j, found->Centre);
+                    if (f.Recent.size() > kCourseSamples) f.Recent.erase(f.Recent.begin());
+                    f.Misses = 0;
                 } else {
-                    ++misses;
+                    ++f.Misses;
                 }
             }
-        }
+    }
 
+    for (Found& f : all) {
+        std::vector<float>& off = f.Line.X; // offsets from the arc until it is added back below
+        const std::vector<int>& widths = f.Widths;
         // A stroke much wider than the line's own is a crossing merged with it: bridged like a gap.
         std::vector<int> seenWidths;
         for (int w : widths)
@@ -350,11 +407,12 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
             if (widths[j] > typical + 1) off[j] = kNaN;
 
         // A sample off the straight course of its neighbours on both sides is not the line's.
+        std::vector<std::pair<int, double>> around;
         {
             std::vector<float> kept = off;
             for (int j = 0; j < samples; ++j) {
                 if (std::isnan(off[size_t(j)])) continue;
-                std::vector<std::pair<int, double>> around;
+                around.clear();
                 for (int k = std::max(0, j - kNeighbours); k <= std::min(samples - 1, j + kNeighbours); ++k)
                     if (k != j && !std::isnan(off[size_t(k)])) around.emplace_back(k, off[size_t(k)]);
                 if (around.size() < 4) continue;
@@ -368,17 +426,13 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
             std::vector<float> smooth = off;
             for (int j = 0; j < samples; ++j) {
                 if (std::isnan(off[size_t(j)])) continue;
-                std::vector<std::pair<int, double>> around;
+                around.clear();
                 for (int k = std::max(0, j - kSmoothing); k <= std::min(samples - 1, j + kSmoothing); ++k)
                     if (!std::isnan(off[size_t(k)])) around.emplace_back(k, off[size_t(k)]);
                 if (around.size() >= 3) smooth[size_t(j)] = float(StraightThrough(around, j));
             }
             off = std::move(smooth);
         }
-        line.X = std::move(off); // offsets until the arcs are added back below
-        carried = taken->second.Centre;
-        if (n == n0) firstOffset = carried;
-        all.push_back({std::move(line), std::move(arc)});
     }
     std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) { return a.Line.Minutes < b.Line.Minutes; });
     std::vector<ModelArc> arcs;
