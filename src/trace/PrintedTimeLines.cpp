@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kSampleStep = 8;
+constexpr int kSampleStep = 8; // rows between samples on a scan of a print up to 3 pixels thick
 constexpr int kMaxLines = 4000;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr size_t kCourseSamples = 6;
@@ -184,15 +184,23 @@ double StraightThrough(const std::vector<std::pair<int, double>>& points, int j)
 /// changes slowly where the arc itself curves.
 struct ModelArc {
     std::vector<double> X;
+    int Step = kSampleStep;
     double At(int j) const { return j >= 0 && size_t(j) < X.size() ? X[size_t(j)] : std::nan(""); }
     /// Columns a row the arc leans by at sample j.
     double Slope(int j) const
     {
         const double a = At(j - 1), b = At(j + 1), c = At(j);
-        if (std::isfinite(a) && std::isfinite(b)) return (b - a) / (2.0 * kSampleStep);
-        if (std::isfinite(a) && std::isfinite(c)) return (c - a) / kSampleStep;
-        if (std::isfinite(b) && std::isfinite(c)) return (b - c) / kSampleStep;
+        if (std::isfinite(a) && std::isfinite(b)) return (b - a) / (2.0 * Step);
+        if (std::isfinite(a) && std::isfinite(c)) return (c - a) / Step;
+        if (std::isfinite(b) && std::isfinite(c)) return (b - c) / Step;
         return 0;
+    }
+    /// A stroke `columns` wide along the row at sample j, measured square to the arc: near its
+    /// top and bottom a line leans, and crosses a row wider than it is printed.
+    float Square(int j, int columns) const
+    {
+        const double k = Slope(j);
+        return float(columns / std::sqrt(1 + k * k));
     }
 };
 
@@ -261,7 +269,6 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
                                       TColor grid, TColor ink, double stepMinutes)
 {
     PrintedTimeLines out;
-    out.Step = kSampleStep;
     out.TimeStepMinutes = stepMinutes;
     if (chartType == ctPluviogram || !(stepMinutes > 0) || raster.Width < 2 || raster.Height < 2 || !(RadiusX > 0) ||
         !(RadiusY > 0) || !std::isfinite(XCenter) || !std::isfinite(YCenter) || !(s.MinutesPerPixel > 0) ||
@@ -277,13 +284,18 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
     const double first = std::ceil(mLo / stepMinutes - 1e-9), last = std::floor(mHi / stepMinutes + 1e-9);
     if (!(last - first < kMaxLines)) return out;
 
-    const int samples = (raster.Height - 1) / kSampleStep + 1;
-    const int start = std::clamp(int(std::lround(double(LeftPickRow(s, raster.Height)) / kSampleStep)), 0, samples - 1);
-    const Sampler sampler{raster, back, grid, ink, std::max(6.0, 3.0 * StrokeThickness(s, raster, back, grid, ink))};
+    // A heavier print is a finer scan: its lines are sampled as often along the paper, not the pixels.
+    const double thickness = StrokeThickness(s, raster, back, grid, ink);
+    const int step = kSampleStep * std::max(1, int(std::floor(thickness / 3)));
+    out.Step = step;
+    const int samples = (raster.Height - 1) / step + 1;
+    const int start = std::clamp(int(std::lround(double(LeftPickRow(s, raster.Height)) / step)), 0, samples - 1);
+    // Midnight lines are printed heavier, and a line leaning across a row is wider on it.
+    const Sampler sampler{raster, back, grid, ink, std::max(6.0, 3.0 * thickness)};
     const double track = std::max(2.0, 0.25 * spacing), acquire = 0.4 * spacing;
     // Past so long a gap the line has ended: the print stops short of the paper's edges, and no
     // pen runs along a time line for long.
-    const int maxMisses = std::max(8, 320 / kSampleStep);
+    const int maxMisses = std::max(8, 320 / step);
 
     // Lines are taken up from the left time line outwards, each where the one before it was
     // found against its arc: paper stretched on the drum moves a run of lines together, by more
@@ -295,8 +307,8 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
     struct Found {
         PrintedTimeLine Line;
         ModelArc Arc;
-        std::vector<int> Widths; // each sample's stroke width
-        int J0 = 0;              // the sample it was taken up at
+        std::vector<float> Widths; // each sample's stroke width square to the line
+        int J0 = 0;                // the sample it was taken up at
         // While followed one way: its last few samples, and how many samples since one was seen.
         std::vector<std::pair<int, double>> Recent;
         int Misses = 0;
@@ -306,7 +318,7 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
     const auto strokeAt = [&](const ModelArc& arc, int j, double offset, double window) -> std::optional<Stroke> {
         const double x = arc.At(j);
         if (!std::isfinite(x)) return std::nullopt;
-        auto found = sampler.Near(j * kSampleStep, x + offset, window, arc.Slope(j));
+        auto found = sampler.Near(j * step, x + offset, window, arc.Slope(j));
         if (found) found->Centre -= x;
         return found;
     };
@@ -328,8 +340,9 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
         if (n == n0 - 1) carried = firstOffset;
         Found f;
         f.Line.Minutes = n * stepMinutes;
+        f.Arc.Step = step;
         f.Arc.X.resize(size_t(samples));
-        for (int j = 0; j < samples; ++j) f.Arc.X[size_t(j)] = ModelColumn(s, f.Line.Minutes, double(j * kSampleStep));
+        for (int j = 0; j < samples; ++j) f.Arc.X[size_t(j)] = ModelColumn(s, f.Line.Minutes, double(j * step));
         std::optional<std::pair<int, Stroke>> taken;
         for (int d = 0; d <= kAcquireReach && !taken; ++d)
             for (int j : {start - d, start + d}) {
@@ -343,9 +356,9 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
         if (!taken) continue;
         f.J0 = taken->first;
         f.Line.X.assign(size_t(samples), kNaN);
-        f.Widths.assign(size_t(samples), 0);
+        f.Widths.assign(size_t(samples), 0.0f);
         f.Line.X[size_t(f.J0)] = float(taken->second.Centre);
-        f.Widths[size_t(f.J0)] = taken->second.Columns;
+        f.Widths[size_t(f.J0)] = f.Arc.Square(f.J0, taken->second.Columns);
         carried = taken->second.Centre;
         if (n == n0) firstOffset = carried;
         all.push_back(std::move(f));
@@ -384,7 +397,7 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
                 if (found && f.Misses > 2 && !goesOn(f.Arc, j, found->Centre, dir)) found.reset();
                 if (found) {
                     f.Line.X[size_t(j)] = float(found->Centre);
-                    f.Widths[size_t(j)] = found->Columns;
+                    f.Widths[size_t(j)] = f.Arc.Square(j, found->Columns);
                     f.Recent.emplace_back(j, found->Centre);
                     if (f.Recent.size() > kCourseSamples) f.Recent.erase(f.Recent.begin());
                     f.Misses = 0;
@@ -396,15 +409,15 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
 
     for (Found& f : all) {
         std::vector<float>& off = f.Line.X; // offsets from the arc until it is added back below
-        const std::vector<int>& widths = f.Widths;
+        const std::vector<float>& widths = f.Widths;
         // A stroke much wider than the line's own is a crossing merged with it: bridged like a gap.
-        std::vector<int> seenWidths;
-        for (int w : widths)
+        std::vector<float> seenWidths;
+        for (float w : widths)
             if (w > 0) seenWidths.push_back(w);
         std::nth_element(seenWidths.begin(), seenWidths.begin() + seenWidths.size() / 2, seenWidths.end());
-        const int typical = seenWidths[seenWidths.size() / 2];
+        const float typical = seenWidths[seenWidths.size() / 2];
         for (size_t j = 0; j < widths.size(); ++j)
-            if (widths[j] > typical + 1) off[j] = kNaN;
+            if (widths[j] > typical + 1.5f) off[j] = kNaN;
 
         // A sample off the straight course of its neighbours on both sides is not the line's.
         std::vector<std::pair<int, double>> around;

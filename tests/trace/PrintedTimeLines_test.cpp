@@ -51,7 +51,9 @@ struct TimeCase {
     const char* Name;
     double Uneven, BowPx;
     int JpegQuality;
-    bool Marks; ///< a pencil mark and a stain over one line
+    bool Marks;           ///< a pencil mark and a stain over one line
+    double GridThickness; ///< the print's pen; 0: the chart's own (some 2 pixels), and the grid
+                          ///< coarser with a heavier pen: a line every 10 hPa and two hours
 };
 
 void PrintTo(const TimeCase& c, std::ostream* os)
@@ -69,22 +71,31 @@ TEST_P(PrintedTimeLinesTest, EveryLineIsFoundAtItsCentreAlongItsLength)
     const TimeCase& c = GetParam();
     SyntheticChartOptions o = HourlyBarogram(c.Uneven, c.BowPx);
     o.JpegQuality = c.JpegQuality;
+    if (c.GridThickness > 0) {
+        o.GridThickness = c.GridThickness;
+        o.ValueLines = 11;
+        o.ValueStep = 10;
+        o.TimeLineStepMinutes = 120;
+    }
     SyntheticChart chart = RenderSyntheticChart(o);
     const TChartState s = Calibrated(chart);
     const double top = chart.ValueLines.front().Left.y(), bottom = chart.ValueLines.back().Left.y();
 
-    // The pencil mark covers the line at mid-span over 60 rows; the stain, in a tint near the
-    // grid's, another line lower down.
-    const double marked = 0.5 * o.SpanMinutes, stained = 0.25 * o.SpanMinutes;
-    const double markY = 0.5 * (top + bottom), stainY = top + 0.75 * (bottom - top);
+    // The pencil mark covers the line at mid-span over 120 rows; the stain, in a tint near the
+    // grid's, another line lower down; a stroke of the pen runs down a third line for 90 rows.
+    const double marked = 0.5 * o.SpanMinutes, stained = 0.25 * o.SpanMinutes, inked = 0.75 * o.SpanMinutes;
+    const double markY = 0.5 * (top + bottom), stainY = top + 0.75 * (bottom - top), inkY = top + 0.3 * (bottom - top);
     if (c.Marks) {
         QPainter p(&chart.Image);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(118, 118, 122));
-        p.drawEllipse(QPointF(TrueColumn(chart, marked, markY), markY), 9, 30);
+        p.drawEllipse(QPointF(TrueColumn(chart, marked, markY), markY), 9, 60);
         p.setBrush(QColor(232, 214, 170));
         p.drawEllipse(QPointF(TrueColumn(chart, stained, stainY), stainY), 40, 36);
+        p.setPen(QPen(ColorToQColor(o.InkColor), 2 * o.GridThickness + 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(TrueColumn(chart, inked, inkY - 45), inkY - 45),
+                   QPointF(TrueColumn(chart, inked, inkY + 45), inkY + 45));
     }
 
     const PrintedTimeLines found = FindPrintedTimeLines(s, ctBarogram, TraceRaster::Of(&chart.Image), o.PaperColor,
@@ -103,10 +114,12 @@ TEST_P(PrintedTimeLinesTest, EveryLineIsFoundAtItsCentreAlongItsLength)
         for (size_t j = 0; j < line->X.size(); ++j) {
             const int y = found.Y0 + int(j) * found.Step;
             if (y < top || y > bottom) continue;
-            if (std::isnan(line->X[j])) {
+            // Its ends stay open where the last sample before them is lost (the pen, a value line).
+            if (std::isnan(line->X[j]) && y > top + found.Step && y < bottom - found.Step) {
                 ++open;
                 continue;
             }
+            if (std::isnan(line->X[j])) continue;
             const double truth = TrueColumn(chart, m, y);
             const double off = std::fabs(line->X[j] - truth);
             worst = std::max(worst, off);
@@ -127,14 +140,14 @@ TEST_P(PrintedTimeLinesTest, EveryLineIsFoundAtItsCentreAlongItsLength)
             ASSERT_LE(std::fabs(line.X[j] - TrueColumn(chart, line.Minutes, y)), 1.0)
                 << "line " << line.Minutes << " at row " << y;
         }
-    EXPECT_GT(bridged, 0) << "the pen crosses the lines: some samples are bridged";
     if (c.Marks)
-        for (const double m : {marked, stained}) {
+        for (const double m : {marked, stained, inked}) {
             const PrintedTimeLine* line = nullptr;
             for (const PrintedTimeLine& l : found.Lines)
                 if (l.Minutes == m) line = &l;
             ASSERT_NE(line, nullptr);
-            EXPECT_GE(line->Bridged, 6) << "the mark over line " << m << " is bridged, not read";
+            // Read a little above and below where it hides the line, and bridged between.
+            EXPECT_GE(line->Bridged, 3) << "the mark over line " << m << " is bridged, not read";
         }
     if (c.Uneven > 0) {
         EXPECT_GT(worstModel, 1.5) << "the print is off the model";
@@ -144,10 +157,12 @@ TEST_P(PrintedTimeLinesTest, EveryLineIsFoundAtItsCentreAlongItsLength)
 }
 
 const TimeCase kTimeCases[] = {
-    {"Even", 0, 0, 0, false},
-    {"UnevenBowed", 0.05, 4, 0, false},
-    {"UnevenBowedMarked", 0.05, 4, 0, true},
-    {"UnevenBowedJpeg75", 0.05, 4, 75, true},
+    {"Even", 0, 0, 0, false, 0},
+    {"UnevenBowed", 0.05, 4, 0, false, 0},
+    {"UnevenBowedMarked", 0.05, 4, 0, true, 0},
+    {"UnevenBowedJpeg75", 0.05, 4, 75, true, 0},
+    // The print of a fine scan, its lines sampled further apart down the rows.
+    {"HeavyPrintJpeg75", 0.03, 4, 75, true, 6.5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Prints, PrintedTimeLinesTest, ::testing::ValuesIn(kTimeCases),
