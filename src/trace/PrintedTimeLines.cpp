@@ -2,6 +2,7 @@
 
 #include "calibration/ChartMapping.h"
 #include "calibration/TimeArc.h"
+#include "platform/TwoHalves.h"
 #include "trace/ColorDistance.h"
 #include "trace/PrintedValueLines.h"
 
@@ -368,44 +369,50 @@ PrintedTimeLines FindPrintedTimeLines(const TChartState& s, int chartType, const
     // (against the arc a printed line bends slowly): a stroke off that course is something
     // crossing it, and the window widens only as a gap grows. All lines step down (and up) the
     // rows together, so that the raster is read a band of rows at a time.
-    for (int dir : {1, -1}) {
-        int from = dir > 0 ? samples : -1;
-        for (Found& f : all) {
-            f.Recent.assign(1, {f.J0, double(f.Line.X[size_t(f.J0)])});
-            f.Misses = 0;
-            f.Ended = false;
-            from = dir > 0 ? std::min(from, f.J0 + 1) : std::max(from, f.J0 - 1);
-        }
-        for (int j = from; j >= 0 && j < samples; j += dir)
-            for (Found& f : all) {
-                if (f.Ended || (j - f.J0) * dir <= 0) continue;
-                if (!std::isfinite(f.Arc.At(j)) || f.Misses > maxMisses) {
-                    f.Ended = true;
-                    continue;
-                }
-                double at = f.Recent.back().second;
-                if (f.Misses == 0 && f.Recent.size() >= 3)
-                    if (const auto slope = FitLine(f.Recent).Slope)
-                        at += std::clamp(*slope, -kBendPerSample, kBendPerSample) * (j - f.Recent.back().first);
-                const double x = f.Arc.At(j) + at;
-                if (x < -track || x > raster.Width - 1 + track) {
-                    f.Ended = true;
-                    continue;
-                }
-                const double window = std::min(track, 1.5 + 0.15 * f.Misses);
-                auto found = strokeAt(f.Arc, j, at, window);
-                if (found && f.Misses > 2 && !goesOn(f.Arc, j, found->Centre, dir)) found.reset();
-                if (found) {
-                    f.Line.X[size_t(j)] = float(found->Centre);
-                    f.Widths[size_t(j)] = f.Arc.Square(j, found->Columns);
-                    f.Recent.emplace_back(j, found->Centre);
-                    if (f.Recent.size() > kCourseSamples) f.Recent.erase(f.Recent.begin());
-                    f.Misses = 0;
-                } else {
-                    ++f.Misses;
-                }
+    // Each half of the lines on its own core: the lines are independent of each other here.
+    RunInTwoHalves(int(all.size()), 1, 16, [&](int first, int last) {
+        const size_t begin = size_t(first), end = size_t(last);
+        for (int dir : {1, -1}) {
+            int from = dir > 0 ? samples : -1;
+            for (size_t i = begin; i < end; ++i) {
+                Found& f = all[i];
+                f.Recent.assign(1, {f.J0, double(f.Line.X[size_t(f.J0)])});
+                f.Misses = 0;
+                f.Ended = false;
+                from = dir > 0 ? std::min(from, f.J0 + 1) : std::max(from, f.J0 - 1);
             }
-    }
+            for (int j = from; j >= 0 && j < samples; j += dir)
+                for (size_t i = begin; i < end; ++i) {
+                    Found& f = all[i];
+                    if (f.Ended || (j - f.J0) * dir <= 0) continue;
+                    if (!std::isfinite(f.Arc.At(j)) || f.Misses > maxMisses) {
+                        f.Ended = true;
+                        continue;
+                    }
+                    double at = f.Recent.back().second;
+                    if (f.Misses == 0 && f.Recent.size() >= 3)
+                        if (const auto slope = FitLine(f.Recent).Slope)
+                            at += std::clamp(*slope, -kBendPerSample, kBendPerSample) * (j - f.Recent.back().first);
+                    const double x = f.Arc.At(j) + at;
+                    if (x < -track || x > raster.Width - 1 + track) {
+                        f.Ended = true;
+                        continue;
+                    }
+                    const double window = std::min(track, 1.5 + 0.15 * f.Misses);
+                    auto found = strokeAt(f.Arc, j, at, window);
+                    if (found && f.Misses > 2 && !goesOn(f.Arc, j, found->Centre, dir)) found.reset();
+                    if (found) {
+                        f.Line.X[size_t(j)] = float(found->Centre);
+                        f.Widths[size_t(j)] = f.Arc.Square(j, found->Columns);
+                        f.Recent.emplace_back(j, found->Centre);
+                        if (f.Recent.size() > kCourseSamples) f.Recent.erase(f.Recent.begin());
+                        f.Misses = 0;
+                    } else {
+                        ++f.Misses;
+                    }
+                }
+        }
+    });
 
     for (Found& f : all) {
         std::vector<float>& off = f.Line.X; // offsets from the arc until it is added back below
