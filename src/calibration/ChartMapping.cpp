@@ -81,12 +81,10 @@ std::optional<double> ArcMinutesAt(const TChartState& s, double x, double y)
     return (x + RadiusX * std::sqrt(1 - u * u) - XCenter) * s.MinutesPerPixel;
 }
 
-namespace {
-
 // Where the chart is read against its print: the time between the printed time lines on either
 // side at this row. The arc's own shape is kept between them, moved by how far each line lies
 // off it, so that a line the scan did not show between two found ones costs little.
-std::optional<double> PrintMinutes(const TChartState& s, int chartType, double x, double y)
+std::optional<double> PrintMinutesAt(const TChartState& s, int chartType, double x, double y)
 {
     if (!s.ReadAgainstPrint || !s.PrintedTimes || chartType == ctPluviogram) return std::nullopt;
     const auto around = s.PrintedTimes->Bracket(x, y);
@@ -100,11 +98,9 @@ std::optional<double> PrintMinutes(const TChartState& s, int chartType, double x
     return *here + offBefore + f * (offAfter - offBefore);
 }
 
-} // namespace
-
 std::optional<TDateTime> TimeOfPixel(const TChartState& s, int chartType, int x, int y)
 {
-    if (const auto m = PrintMinutes(s, chartType, x, y)) return s.LeftTime + *m * OneMinute;
+    if (const auto m = PrintMinutesAt(s, chartType, x, y)) return s.LeftTime + *m * OneMinute;
     if (chartType == ctPluviogram) {
         // Single precision and this order are what every traced sample's time was written with.
         const float minutes = (float(x) * s.TimeCX + s.TimeC0) + float(y) * s.TimeCY;

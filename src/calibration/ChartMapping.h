@@ -42,6 +42,10 @@ std::optional<TDateTime> TimeOfPixel(const TChartState& s, int chartType, int x,
 /// (x, y), between pixels, in double precision; nothing above or below the ellipse.
 std::optional<double> ArcMinutesAt(const TChartState& s, double x, double y);
 
+/// Where TimeOfPixel reads (x, y) between printed time lines: its minutes after LeftTime there,
+/// between pixels; nothing where it reads the model.
+std::optional<double> PrintMinutesAt(const TChartState& s, int chartType, double x, double y);
+
 /// Pluviograms: the column at height y of the time line `minutes` after LeftTime (the time plane
 /// solved for x). Nothing without a time plane that depends on x.
 std::optional<double> ColumnOfTime(const TChartState& s, double minutes, double y);

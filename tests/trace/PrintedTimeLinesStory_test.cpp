@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -164,6 +165,46 @@ TEST_F(PrintedTimeLinesStoryTest, TheTimeLinesShowOnRequestAndLoadSavedFindsThem
             std::memcmp(again.Lines[k].X.data(), found.Lines[k].X.data(), found.Lines[k].X.size() * sizeof(float)), 0)
             << "line " << found.Lines[k].Minutes;
     }
+}
+
+// A trace by hand on the same print: each step's point lies where the segment between two
+// clicks meets the step's time line as printed, not the arcs' line a few pixels off it.
+TEST_F(PrintedTimeLinesStoryTest, AHandTraceCrossesThePrintedTimeLines)
+{
+    const TimeStory story{"HandTraced", 6, 0.15, 0.03, 4, 0};
+    const SyntheticChart chart = RenderSyntheticChart(Chart(story));
+    Calibrate(chart);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(S().ReadAgainstPrint);
+    ASSERT_TRUE(S().PrintedTimes);
+
+    std::vector<QPoint> clicks;
+    for (double m = chart.InkFirstMinute; m <= chart.InkLastMinute; m += 30) {
+        const QPoint p = RoundedPoint(chart.TrueInkPointAtMinute(m));
+        if (clicks.empty() || p != clicks.back()) clicks.push_back(p);
+    }
+    form->TraceByHandMI->trigger();
+    ASSERT_TRUE(S().HandTracing);
+    for (const QPoint p : clicks) ClickImage(*form, p.x(), p.y());
+    ClickImage(*form, clicks.back().x(), clicks.back().y()); // the last vertex again ends it
+    ASSERT_TRUE(dialogs->Done());
+    const TChartState& s = S();
+    ASSERT_GE(s.DataCount, 75);
+
+    const double step = s.IntervalMinutes;
+    double worst = 0, worstModel = 0;
+    for (int i = 0; i < s.DataCount; ++i) {
+        const TPoint p = s.DataPoints[size_t(i)];
+        const double slot = (s.DataTimes[size_t(i)] - s.LeftTime) * 1440.0;
+        const double truth = chart.MinutesAt(QPointF(p.X, p.Y));
+        worst = std::max(worst, std::fabs(truth - slot));
+        worstModel = std::max(worstModel, std::fabs(truth - ArcMinutesAt(s, p.X, p.Y).value_or(1e9)));
+        // A whole pixel is some 3 minutes: the crossing's column is rounded.
+        EXPECT_LE(std::fabs(truth - slot), 0.02 * step) << "point " << i;
+    }
+    std::cout << "[ printed time lines story ] by hand: worst " << worst / step
+              << " of a step from the print, the arcs " << worstModel / step << "\n";
+    EXPECT_GT(worstModel, 0.1 * step) << "the arcs alone cannot follow this print";
 }
 
 } // namespace

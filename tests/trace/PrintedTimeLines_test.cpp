@@ -6,6 +6,7 @@
 #include "TruthCalibration.h"
 #include "calibration/ChartMapping.h"
 #include "trace/PrintedTimeLines.h"
+#include "trace/PrintedValueLines.h"
 
 #include <QPainter>
 
@@ -276,6 +277,59 @@ TEST(PrintedTimeLines, APixelIsTimedBetweenTheLinesEitherSide)
         EXPECT_EQ(*TimeOfPixel(s, ctPluviogram, x, y),
                   s.LeftTime + double((float(x) * 0.25f + 5.0f) + float(y) * 0.01f) / 1440.0);
     }
+}
+
+// After a solve: the lines are kept where they cover the chart. A barogram reads its times
+// against them only with its values (the value lines decide); a hygrogram, whose values come
+// from its spline whatever the print, is read against its time lines alone; a pluviogram keeps
+// its time plane.
+TEST(PrintedTimeLines, AfterASolveTheChartTypeDecidesWhatReadsThem)
+{
+    ArcGlobalsGuard arcs;
+    struct Case {
+        const char* Name;
+        SyntheticChartType Type;
+        bool ValuesReadAgainstPrint; // as the value lines left it
+        bool Kept, Read;
+    };
+    const Case cases[] = {
+        {"barogram read against its print", SyntheticChartType::Barogram, true, true, true},
+        {"barogram read from its plane", SyntheticChartType::Barogram, false, true, false},
+        {"hygrogram", SyntheticChartType::Hygrogram, false, true, true},
+        {"pluviogram", SyntheticChartType::Pluviogram, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SyntheticChartOptions o = SyntheticChartOptions::ForType(c.Type).ScaledTo(2400, 800);
+        if (c.Type == SyntheticChartType::Pluviogram) o = SyntheticChartOptions::PluviogramAt(60, 1.0, 1440);
+        const SyntheticChart chart = RenderSyntheticChart(o);
+        TChartState s = Calibrated(chart);
+        s.BareImage.Assign(chart.Image);
+        s.BackColor = o.PaperColor, s.GridColor = o.GridColor, s.TraceColor = o.InkColor;
+        s.IntervalMinutes = o.TimeLineStepMinutes;
+        s.ReadAgainstPrint = c.ValuesReadAgainstPrint;
+        const QString note = FindPrintForTimes(s, int(c.Type));
+        EXPECT_EQ(bool(s.PrintedTimes), c.Kept) << note.toStdString();
+        EXPECT_EQ(s.ReadAgainstPrint, c.Read) << note.toStdString();
+        EXPECT_EQ(note.startsWith(QStringLiteral("Times are read against the printed time lines")), c.Kept && c.Read)
+            << note.toStdString();
+        if (c.Kept) {
+            EXPECT_GE(PrintedTimeLinesCoverage(s, *s.PrintedTimes), kLeastPrintCoverage);
+            EXPECT_GE(s.PrintedTimes->Lines.size(), size_t(o.SpanMinutes / o.TimeLineStepMinutes + 1));
+        }
+        EXPECT_FALSE(s.PrintedLines) << "the value lines are not the time lines' to find";
+    }
+    // Lines too close to tell apart at the series' step: the model, and the status line says so.
+    SyntheticChartOptions o = SyntheticChartOptions::ForType(SyntheticChartType::Barogram).ScaledTo(2400, 800);
+    const SyntheticChart chart = RenderSyntheticChart(o);
+    TChartState s = Calibrated(chart);
+    s.BareImage.Assign(chart.Image);
+    s.BackColor = o.PaperColor, s.GridColor = o.GridColor, s.TraceColor = o.InkColor;
+    s.IntervalMinutes = 15;
+    s.ReadAgainstPrint = true;
+    EXPECT_EQ(FindPrintForTimes(s, ctBarogram),
+              QStringLiteral("The printed time lines were not found: times are read from the calibration"));
+    EXPECT_FALSE(s.PrintedTimes);
 }
 
 } // namespace
