@@ -4,6 +4,7 @@
 #include "calibration/CalibrationSolve.h"
 #include "platform/TextFormat.h"
 #include "shell/uVellum.h"
+#include "trace/PrintedTimeLines.h"
 #include "trace/PrintedValueLines.h"
 
 #include <QAction>
@@ -33,7 +34,9 @@ TForm1::SolveResult TForm1::SolveCalibration(bool keepHandTrace)
         return SolveResult::Refused;
     }
     // Where the print bows or is unevenly spaced, values are read between its lines.
-    const QString printNote = FindPrintForValues(s, chartType);
+    QString printNote = FindPrintForValues(s, chartType);
+    if (const QString timeNote = FindPrintForTimes(s, chartType); !timeNote.isEmpty())
+        printNote += (printNote.isEmpty() ? QString() : QStringLiteral(". ")) + timeNote;
     if (!printNote.isEmpty()) statusBar()->showMessage(printNote);
     ShowValueReading();
     ShowSolvedCalibration(chartType);

@@ -147,6 +147,7 @@ RedisplayOutcome DrawOverlays(Canvas& display, const TChartState& s, const Overl
     if (c.ShowDataPoints) DrawDataOverlay(display, s, c);
     if (c.GridVisible) DrawGridOverlay(display, s, c);
     if (c.ShowPrintedLines && s.PrintedLines) DrawPrintedLines(display, *s.PrintedLines);
+    if (c.ShowPrintedLines && s.PrintedTimes) DrawPrintedTimeLines(display, *s.PrintedTimes);
     // On top of everything: an arrow along a row's value line must not vanish under it.
     if (c.ShowControlPoints && c.Residuals) DrawResidualArrows(display, *c.Residuals);
     return RedisplayOutcome::Drawn;
@@ -364,6 +365,28 @@ void DrawPrintedLines(Canvas& display, const PrintedValueLines& lines)
                 continue;
             }
             const int x = lines.X0 + int(j) * lines.Step, y = int(std::lround(line.Y[j]));
+            if (drawing)
+                display.LineTo(x, y);
+            else
+                display.MoveTo(x, y);
+            drawing = true;
+        }
+    }
+}
+
+void DrawPrintedTimeLines(Canvas& display, const PrintedTimeLines& lines)
+{
+    display.Pen.Color = kPrintedLineColor;
+    display.Pen.Width = 1;
+    display.Pen.Mode = TPenMode::pmCopy;
+    for (const PrintedTimeLine& line : lines.Lines) {
+        bool drawing = false;
+        for (size_t j = 0; j < line.X.size(); ++j) {
+            if (std::isnan(line.X[j])) {
+                drawing = false;
+                continue;
+            }
+            const int x = int(std::lround(line.X[j])), y = lines.Y0 + int(j) * lines.Step;
             if (drawing)
                 display.LineTo(x, y);
             else

@@ -62,6 +62,8 @@ void DrawCrossMarker(Canvas& display, const OverlayControls& c, int x, int y, bo
 void DrawDataOverlay(Canvas& display, const TChartState& s, const OverlayControls& c);
 /// Each found printed value line along its followed length, one pixel wide in kPrintedLineColor.
 void DrawPrintedLines(Canvas& display, const PrintedValueLines& lines);
+/// Each found printed time line along its followed length, likewise.
+void DrawPrintedTimeLines(Canvas& display, const PrintedTimeLines& lines);
 inline constexpr TColor kPrintedLineColor = 0x00FF00FF; // magenta: no chart prints in it
 /// Value lines at every row; time lines from LeftTime every TimeLineStride steps of
 /// IntervalMinutes, so that none fall closer than 8 pixels apart.

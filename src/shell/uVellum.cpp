@@ -216,7 +216,7 @@ void TForm1::BuildMenu()
     ShowHandTraceMI = MakeAction(ViewMI, "ShowHandTraceMI", QStringLiteral("Show Hand Trace"), false);
     ShowControlPointsMI = MakeAction(ViewMI, "ShowControlPointsMI", QStringLiteral("Show Control Points"), false);
     ShowDataPointsMI = MakeAction(ViewMI, "ShowDataPointsMI", QStringLiteral("Show Data Points"));
-    ShowPrintedLinesMI = MakeAction(ViewMI, "ShowPrintedLinesMI", QStringLiteral("Printed Value Lines"));
+    ShowPrintedLinesMI = MakeAction(ViewMI, "ShowPrintedLinesMI", QStringLiteral("Printed Grid Lines"));
     ShowPrintedLinesMI->setCheckable(true); // off: the chart as scanned
     ReadValuesAgainstMI = Named(ViewMI->addMenu(QStringLiteral("Read Values Against")), "ReadValuesAgainstMI");
     ReadAgainstPrintMI = MakeAction(ReadValuesAgainstMI, "ReadAgainstPrintMI", QStringLiteral("Printed Lines"), false);

@@ -165,7 +165,7 @@ public:
     QAction* ShowHandTraceMI;
     QAction* ShowControlPointsMI;
     QAction* ShowDataPointsMI;
-    QAction* ShowPrintedLinesMI; // "Printed Value Lines": the lines values are read against
+    QAction* ShowPrintedLinesMI; // "Printed Grid Lines": the lines values and times are read against
     QMenu* ReadValuesAgainstMI;  // "Read Values Against": the chart's choice, kept in its basic-data file
     QAction* ReadAgainstPrintMI; // "Printed Lines"
     QAction* ReadAgainstModelMI; // "Calibration Model"

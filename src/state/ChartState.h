@@ -129,6 +129,8 @@ struct TChartState {
     ValueReading ReadValuesAgainst = ValueReading::Automatic;
     /// The value step between printed value lines as the operator set it; 0: counted in the scan.
     double PrintedValueStep = 0;
+    /// The printed time lines found in the scan at the last solve; null where none were.
+    std::shared_ptr<const PrintedTimeLines> PrintedTimes;
     float TimeCentreX = 0;
 
     // Series
