@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <optional>
 
@@ -371,25 +373,40 @@ ChartRegistration RegisterChart(const QImage& previousImage, const std::vector<T
     const cv::Mat prevMask = PadTo(GridMask(prevSmall, prevInk), common);
     const cv::Mat nextMask = PadTo(GridMask(nextSmall, nextInk), common);
 
-    // Coarse: the printed area as a blur, its shift by phase correlation, then turn and scale.
+    // Coarse: the printed area as a blur, found by correlation over every shift up to a fifth of
+    // the chart (phase correlation whitens the spectrum and so locks onto the grid's period).
     cv::Mat prevCoarse, nextCoarse;
     cv::resize(prevMask, prevCoarse, cv::Size(), 1.0 / kCoarseFactor, 1.0 / kCoarseFactor, cv::INTER_AREA);
     cv::resize(nextMask, nextCoarse, cv::Size(), 1.0 / kCoarseFactor, 1.0 / kCoarseFactor, cv::INTER_AREA);
     cv::GaussianBlur(prevCoarse, prevCoarse, cv::Size(0, 0), 1.5);
     cv::GaussianBlur(nextCoarse, nextCoarse, cv::Size(0, 0), 1.5);
-    cv::Mat window;
-    cv::createHanningWindow(window, prevCoarse.size(), CV_32F);
+    const int mx = prevCoarse.cols / 5, my = prevCoarse.rows / 5;
+    cv::Mat nextPadded, shifts;
+    cv::copyMakeBorder(nextCoarse, nextPadded, my, my, mx, mx, cv::BORDER_CONSTANT, 0);
+    cv::matchTemplate(nextPadded, prevCoarse, shifts, cv::TM_CCOEFF_NORMED);
     double response = 0;
-    const cv::Point2d shift = cv::phaseCorrelate(prevCoarse, nextCoarse, window, &response);
+    cv::Point best;
+    cv::minMaxLoc(shifts, nullptr, &response, nullptr, &best);
+    const cv::Point2d shift(best.x - mx, best.y - my);
     cv::Mat warp = (cv::Mat_<double>(2, 3) << 1, 0, shift.x, 0, 1, shift.y);
+    const bool dbg = std::getenv("REGDBG");
+    if (dbg) std::fprintf(stderr, "factor %d shift %.2f %.2f resp %.3f\n", factor, shift.x, shift.y, response);
     double score = 0;
     if (!Align(prevCoarse, nextCoarse, warp, score, 60, 1e-4))
         return Refuse(RegistrationRefusal::WeakCorrelation, score);
 
+    if (dbg)
+        std::fprintf(stderr, "coarse %.4f %.4f %.2f / %.4f %.4f %.2f score %.3f\n", warp.at<double>(0, 0),
+                     warp.at<double>(0, 1), warp.at<double>(0, 2), warp.at<double>(1, 0), warp.at<double>(1, 1),
+                     warp.at<double>(1, 2), score);
     // Fine: the lines themselves.
     const double coarseCentre = (kCoarseFactor - 1) / 2.0;
     warp = Rescale(warp, kCoarseFactor, coarseCentre);
     if (!Align(prevMask, nextMask, warp, score, 80, 1e-5)) return Refuse(RegistrationRefusal::WeakCorrelation, score);
+    if (dbg)
+        std::fprintf(stderr, "fine %.4f %.4f %.2f / %.4f %.4f %.2f score %.3f\n", warp.at<double>(0, 0),
+                     warp.at<double>(0, 1), warp.at<double>(0, 2), warp.at<double>(1, 0), warp.at<double>(1, 1),
+                     warp.at<double>(1, 2), score);
     if (score < kMinScore) return Refuse(RegistrationRefusal::WeakCorrelation, score);
 
     ChartRegistration out;
@@ -409,30 +426,52 @@ ChartRegistration RegisterChart(const QImage& previousImage, const std::vector<T
     const auto mapVector = [&t](QPointF d) {
         return QPointF(t.M[0] * d.x() + t.M[1] * d.y(), t.M[3] * d.x() + t.M[4] * d.y());
     };
-    int lost = 0;
+    struct Found {
+        ProposedPick Pick;
+        std::optional<Crossing> Before, After;
+    };
+    std::vector<Found> found;
     for (size_t r = 0; r < rows.size(); ++r) {
         for (bool right : {false, true}) {
             if (!(right ? rows[r].RightPicked : rows[r].LeftPicked)) continue;
             const auto [u, v] = LineDirections(rows, r, right);
             const QPointF picked = ToQ(right ? rows[r].Right : rows[r].Left);
-            const auto before = FindCrossing(prevRgb, prevInk, picked, u, v, half, reach);
-            const QPointF from = before ? before->At : picked;
-            ProposedPick p;
-            p.Row = int(r);
-            p.Right = right;
-            p.Mapped = t.Map(from);
-            const auto after = FindCrossing(nextRgb, nextInk, p.Mapped, mapVector(u), mapVector(v), half, reach);
-            // As clear a crossing as the one picked, or none.
-            const bool clear = after && (!before || (after->ValueStrength > 0.35 * before->ValueStrength &&
-                                                     after->TimeStrength > 0.35 * before->TimeStrength));
-            if (!clear) {
-                ++lost;
-                continue;
-            }
-            p.At = TPoint{int(std::lround(after->At.x())), int(std::lround(after->At.y()))};
-            p.Residual = std::hypot(after->At.x() - p.Mapped.x(), after->At.y() - p.Mapped.y());
-            out.Picks.push_back(p);
+            Found f;
+            f.Before = FindCrossing(prevRgb, prevInk, picked, u, v, half, reach);
+            f.Pick.Row = int(r);
+            f.Pick.Right = right;
+            f.Pick.Mapped = t.Map(f.Before ? f.Before->At : picked);
+            f.After = FindCrossing(nextRgb, nextInk, f.Pick.Mapped, mapVector(u), mapVector(v), half, reach);
+            found.push_back(f);
         }
+    }
+    // A crossing is clear when both its lines keep as much of their strength from the previous
+    // chart as the clearer crossings do: a fainter scan weakens all of them alike, a line that is
+    // not there leaves only noise.
+    const auto upperQuartile = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[(3 * (v.size() - 1)) / 4];
+    };
+    std::vector<double> valueKept, timeKept;
+    for (const Found& f : found)
+        if (f.Before && f.After) {
+            valueKept.push_back(f.After->ValueStrength / f.Before->ValueStrength);
+            timeKept.push_back(f.After->TimeStrength / f.Before->TimeStrength);
+        }
+    const double valueTypical = upperQuartile(valueKept), timeTypical = upperQuartile(timeKept);
+    int lost = 0;
+    for (Found& f : found) {
+        const bool clear =
+            f.After && (!f.Before || (f.After->ValueStrength > 0.4 * valueTypical * f.Before->ValueStrength &&
+                                      f.After->TimeStrength > 0.4 * timeTypical * f.Before->TimeStrength));
+        if (!clear) {
+            ++lost;
+            continue;
+        }
+        f.Pick.At = TPoint{int(std::lround(f.After->At.x())), int(std::lround(f.After->At.y()))};
+        f.Pick.Residual = std::hypot(f.After->At.x() - f.Pick.Mapped.x(), f.After->At.y() - f.Pick.Mapped.y());
+        out.Picks.push_back(f.Pick);
     }
     if (lost > pickCount / 10) return Refuse(RegistrationRefusal::OtherForm, score, lost, pickCount);
     out.Trusted = true;
