@@ -60,6 +60,9 @@ bool ControlPointsEndPick(const TChartState& s, const OverlayControls& c);
 /// `labels`. A drawn marker means the pick was recorded: the caller ends it.
 void DrawCrossMarker(Canvas& display, const OverlayControls& c, int x, int y, bool labels);
 void DrawDataOverlay(Canvas& display, const TChartState& s, const OverlayControls& c);
+/// A diagonal cross in kProposedMarkColor at every proposed pick: not a pick until accepted.
+void DrawProposedPicks(Canvas& display, const TChartState& s);
+inline constexpr TColor kProposedMarkColor = 0x000080FF; // orange: apart from the four mark colours
 /// Each found printed value line along its followed length, one pixel wide in kPrintedLineColor.
 void DrawPrintedLines(Canvas& display, const PrintedValueLines& lines);
 inline constexpr TColor kPrintedLineColor = 0x00FF00FF; // magenta: no chart prints in it
