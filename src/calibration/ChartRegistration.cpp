@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <numbers>
 #include <optional>
 
@@ -389,24 +387,14 @@ ChartRegistration RegisterChart(const QImage& previousImage, const std::vector<T
     cv::minMaxLoc(shifts, nullptr, &response, nullptr, &best);
     const cv::Point2d shift(best.x - mx, best.y - my);
     cv::Mat warp = (cv::Mat_<double>(2, 3) << 1, 0, shift.x, 0, 1, shift.y);
-    const bool dbg = std::getenv("REGDBG");
-    if (dbg) std::fprintf(stderr, "factor %d shift %.2f %.2f resp %.3f\n", factor, shift.x, shift.y, response);
     double score = 0;
     if (!Align(prevCoarse, nextCoarse, warp, score, 60, 1e-4))
         return Refuse(RegistrationRefusal::WeakCorrelation, score);
 
-    if (dbg)
-        std::fprintf(stderr, "coarse %.4f %.4f %.2f / %.4f %.4f %.2f score %.3f\n", warp.at<double>(0, 0),
-                     warp.at<double>(0, 1), warp.at<double>(0, 2), warp.at<double>(1, 0), warp.at<double>(1, 1),
-                     warp.at<double>(1, 2), score);
     // Fine: the lines themselves.
     const double coarseCentre = (kCoarseFactor - 1) / 2.0;
     warp = Rescale(warp, kCoarseFactor, coarseCentre);
     if (!Align(prevMask, nextMask, warp, score, 80, 1e-5)) return Refuse(RegistrationRefusal::WeakCorrelation, score);
-    if (dbg)
-        std::fprintf(stderr, "fine %.4f %.4f %.2f / %.4f %.4f %.2f score %.3f\n", warp.at<double>(0, 0),
-                     warp.at<double>(0, 1), warp.at<double>(0, 2), warp.at<double>(1, 0), warp.at<double>(1, 1),
-                     warp.at<double>(1, 2), score);
     if (score < kMinScore) return Refuse(RegistrationRefusal::WeakCorrelation, score);
 
     ChartRegistration out;

@@ -140,16 +140,20 @@ RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, const 
 RedisplayOutcome DrawOverlays(Canvas& display, const TChartState& s, const OverlayControls& c)
 {
     if (s.HandCount > 0 && c.ShowHandTrace) {
-        if (!c.LineColorKnown) return RedisplayOutcome::LineColorUnknown;
+        if (!c.LineColorKnown) {
+            DrawProposedPicks(display, s);
+            return RedisplayOutcome::LineColorUnknown;
+        }
         DrawHandTrace(display, s, c, 2);
     }
     if (c.ShowControlPoints) DrawControlPoints(display, s, c);
-    DrawProposedPicks(display, s);
     if (c.ShowDataPoints) DrawDataOverlay(display, s, c);
     if (c.GridVisible) DrawGridOverlay(display, s, c);
     if (c.ShowPrintedLines && s.PrintedLines) DrawPrintedLines(display, *s.PrintedLines);
     // On top of everything: an arrow along a row's value line must not vanish under it.
     if (c.ShowControlPoints && c.Residuals) DrawResidualArrows(display, *c.Residuals);
+    // Over all: the proposals wait for the operator's word.
+    DrawProposedPicks(display, s);
     return RedisplayOutcome::Drawn;
 }
 

@@ -40,8 +40,9 @@ enum class RedisplayOutcome { Drawn, LineColorUnknown };
 /// the whole raster dirty.
 void CopyBareImage(Canvas& display, const QImage& bare);
 
-/// Copies `bare` back and draws the switched-on overlays in their covering order. Stops
-/// after the copy when a hand trace is to be shown but its colour is not known.
+/// Copies `bare` back and draws the switched-on overlays in their covering order, the proposed
+/// picks last. Stops after the copy (and the proposals) when a hand trace is to be shown but its
+/// colour is not known.
 RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, const TChartState& s, const OverlayControls& c);
 
 /// The switched-on overlays over whatever `display` holds, in their covering order.
