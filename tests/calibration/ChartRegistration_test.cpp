@@ -1,6 +1,7 @@
 // The next chart's picks proposed from the last: registered on the printed grid, snapped to
 // the crossings, refused where the scans do not show the same form the same way up.
 #include "ChartSequence.h"
+#include "FormFixture.h"
 #include "calibration/ChartRegistration.h"
 
 #include <QBuffer>
@@ -130,6 +131,7 @@ const RefusalCase kRefusals[] = {
      RegistrationRefusal::OtherForm, "different chart form"},
     {"QuarterTurned", [](const ScannedChart& p) { return p.Image.transformed(QTransform().rotate(90)); },
      RegistrationRefusal::QuarterTurned, "quarter turn"},
+    // Another print of the same size: fewer value lines, other time lines and arcs.
     {"ThermogramOfAnotherPrint",
      [](const ScannedChart&) {
          SyntheticChartOptions o = Form(SyntheticChartType::Thermogram);
@@ -139,6 +141,8 @@ const RefusalCase kRefusals[] = {
          o.RadiusY *= 1.6;
          return ScanChart(o, Take(0, 0, 0, 1, kGrey, 3, 75)).Image;
      },
+     RegistrationRefusal::OtherForm, "different chart form"},
+    {"NoChartAtAll", [](const ScannedChart& p) { return TestPicture(p.Image.width(), p.Image.height()); },
      RegistrationRefusal::WeakCorrelation, "well enough"},
 };
 
