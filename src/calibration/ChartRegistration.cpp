@@ -431,6 +431,8 @@ ChartRegistration RegisterChart(const QImage& previousImage, const std::vector<T
     const cv::Mat full = Rescale(warp, factor, (factor - 1) / 2.0);
     for (int i = 0; i < 6; ++i) out.Transform.M[size_t(i)] = full.at<double>(i / 3, i % 3);
     const ChartTransform& t = out.Transform;
+    if (!std::all_of(t.M.begin(), t.M.end(), [](double v) { return std::isfinite(v); }))
+        return Refuse(RegistrationRefusal::WeakCorrelation, score);
     const double shear = std::hypot(t.M[0] - t.M[4], t.M[1] + t.M[3]) / 2;
     if (std::fabs(t.RotationDegrees()) > kMaxTurnDegrees || std::fabs(t.Scale() - 1) > kMaxScaleOff ||
         shear > kMaxShear)
