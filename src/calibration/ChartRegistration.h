@@ -77,3 +77,16 @@ ChartRegistration RegisterChart(const QImage& previous, const std::vector<TCalib
 /// RegisterChart, or rows with the same values): position and picked flag set, marks untouched.
 /// Returns how many picks it set.
 int AcceptProposedPicks(const ChartRegistration& registration, std::vector<TCalibrationRow>& rows);
+
+/// What a trusted registration proposes for the grid of the chart on screen.
+struct GridProposals {
+    std::vector<float> NewRows;           ///< values an empty grid takes first, in order
+    std::vector<TProposedPick> Proposals; ///< rows index the grid with NewRows added
+    QString Message;                      ///< why there is nothing to propose; empty otherwise
+};
+
+/// The proposals of `registration` (made against `referenceRows`) for the grid of `s`: each
+/// reference row's picks go to the grid row of the same value, and an empty grid takes the
+/// reference's values. An intersection already picked on this chart keeps its pick.
+GridProposals ProposalsForGrid(const TChartState& s, const std::vector<TCalibrationRow>& referenceRows,
+                               const ChartRegistration& registration);

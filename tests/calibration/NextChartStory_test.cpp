@@ -122,7 +122,9 @@ TEST_P(NextChartStoryTest, AcceptedProposalsSolveTraceAndSave)
     EXPECT_EQ(s.Proposals.size(), 2 * std::size(kPickedLines));
     EXPECT_FALSE(s.Rows[0].LeftPicked);
     EXPECT_EQ(form->StringGrid1->Cells(kLeftCol, 1), QStringLiteral("proposed"));
+    EXPECT_TRUE(form->AcceptProposedBtn->isEnabled());
     form->RedoMIClick();
+    EXPECT_FALSE(form->AcceptProposedBtn->isEnabled());
     EXPECT_TRUE(s.Proposals.empty());
     ASSERT_TRUE(s.GridComplete);
 
