@@ -68,9 +68,9 @@ struct ChartRegistration {
 
 /// Registers `next` against `previous` (both as shown, upright) on their printed grids and
 /// proposes, for every picked intersection of `rows` (the previous chart's rows in use, picked
-/// on `previous`), the grid crossing it lands on in `next`. Holds for shifts of a few hundred
-/// pixels, turns of a few degrees and scales within a few per cent, another ink line, paper tone
-/// and JPEG noise. Reads its arguments only.
+/// on `previous`), the grid crossing it lands on in `next`. Holds for shifts up to a fifth of the
+/// chart, turns of a few degrees and scales within a few per cent, another ink line, paper tone
+/// and JPEG noise. Reads its arguments only; costs less than decoding `next` from a JPEG.
 ChartRegistration RegisterChart(const QImage& previous, const std::vector<TCalibrationRow>& rows, const QImage& next);
 
 /// Makes every proposal of a trusted `registration` a pick of `rows` (the rows passed to

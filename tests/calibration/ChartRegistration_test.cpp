@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <string>
 
 namespace {
@@ -54,7 +55,7 @@ TEST_P(NextChartProposals, EveryProposalLiesWithinAPixelOfTheTruth)
                             << " truth " << truth.x() << "," << truth.y();
         EXPECT_LT(p.Residual, 6.0);
     }
-    std::cout << c.Name << ": worst " << worst << " px, score " << reg.Score << ", turn "
+    std::cout << "[ register ] " << c.Name << ": worst " << worst << " px, score " << reg.Score << ", turn "
               << reg.Transform.RotationDegrees() << ", scale " << reg.Transform.Scale() << "\n";
 }
 
@@ -71,6 +72,12 @@ ScanTake Take(double dx, double dy, double turn, double scale, TColor paper, uns
     return t;
 }
 
+ScanTake WithMargin(ScanTake t, int margin)
+{
+    t.Margin = margin;
+    return t;
+}
+
 using T = SyntheticChartType;
 const SequenceCase kSequences[] = {
     {"BarogramNewInk", T::Barogram, Take(0, 0, 0, 1, RGBToColor(248, 246, 236), 7, 0)},
@@ -78,6 +85,8 @@ const SequenceCase kSequences[] = {
     {"BarogramTurned", T::Barogram, Take(35, 20, 2.0, 1, RGBToColor(248, 246, 236), 3, 0)},
     {"BarogramLarger", T::Barogram, Take(-60, 25, 0, 1.02, RGBToColor(248, 246, 236), 4, 0)},
     {"BarogramSmaller", T::Barogram, Take(40, -30, -1.0, 0.98, RGBToColor(248, 246, 236), 5, 0)},
+    // Another scanner bed: the next scan 120 px smaller each way, the chart 60 px nearer its corner.
+    {"BarogramSmallerScan", T::Barogram, WithMargin(Take(30, -20, 1.2, 1.01, kCream, 14, 75), 160)},
     {"BarogramCreamJpeg", T::Barogram, Take(-150, 60, -2.0, 1.015, kCream, 6, 75)},
     {"ThermogramAll", T::Thermogram, Take(180, 40, 1.5, 0.985, kGrey, 8, 75)},
     {"ThermogramBack", T::Thermogram, Take(-200, -80, -2.0, 1.02, kCream, 9, 75)},
