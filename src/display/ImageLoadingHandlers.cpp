@@ -52,6 +52,7 @@ bool TForm1::LoadChartImage(const QString& path)
     }
     EndArmedPicks();
     s.Proposals.clear(); // proposed for the chart that goes
+    AcceptProposedBtn->setEnabled(false);
     s.ImageFileName = path;
     s.SourceImage = std::move(decoded);
     Edit1->setText(QFileInfo(s.ImageFileName).fileName());
@@ -99,9 +100,11 @@ void TForm1::EndArmedPicks()
 
 void TForm1::ClearCalibration()
 {
+    const bool proposed = !State.Proposals.empty();
     State.Proposals.clear();
     ClearCalibrationRows(State);
     ShowCalibrationRows();
+    if (proposed) ShowProposals(); // their marks off the display, "Accept Proposed Picks" off
 }
 
 void TForm1::ClearGridBtnClick()
