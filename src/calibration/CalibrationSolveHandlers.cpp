@@ -2,6 +2,7 @@
 // basic-data file.
 #include "calibration/BasicDataFile.h"
 #include "calibration/CalibrationSolve.h"
+#include "calibration/ChartRegistration.h"
 #include "platform/TextFormat.h"
 #include "shell/uVellum.h"
 #include "trace/PrintedTimeLines.h"
@@ -40,6 +41,13 @@ TForm1::SolveResult TForm1::SolveCalibration(bool keepHandTrace)
     if (!printNote.isEmpty()) statusBar()->showMessage(printNote);
     ShowValueReading();
     ShowSolvedCalibration(chartType);
+    // The next chart of the sequence is registered against this one, as it is shown now.
+    auto calibrated = std::make_shared<CalibratedChart>();
+    calibrated->Raster = s.BareImage.Image();
+    calibrated->Rows.assign(s.Rows.begin(),
+                            s.Rows.begin() + std::min<std::ptrdiff_t>(s.GridPointCount, std::ptrdiff_t(s.Rows.size())));
+    calibrated->ImagePath = s.ImageFileName;
+    LastCalibrated = std::move(calibrated);
 
     ScanBtn->setEnabled(true);
     QString error;
