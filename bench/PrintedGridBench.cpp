@@ -1,9 +1,11 @@
-// Finding the printed value lines of a large scan after its solve: the step counted in the
-// print, then every line followed across the chart. Budget: at most half of
-// BM_DecodeFloor_12000x5000 in the same run.
+// Finding the printed grid of a large scan after its solve: the value step counted in the
+// print, then every value line followed across the chart and every time line down it. Budget:
+// at most half of BM_DecodeFloor_12000x5000 in the same run, for the whole grid.
 #include "SyntheticChart.h"
 #include "TruthCalibration.h"
+#include "calibration/TimeArc.h"
 #include "state/ChartState.h"
+#include "trace/PrintedTimeLines.h"
 #include "trace/PrintedValueLines.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,8 @@ namespace {
 
 struct PrintScene {
     TChartState State;
+    double Arc[4] = {}; // XCenter, YCenter, RadiusX, RadiusY: globals any solve overwrites
+    void SetArc() const { XCenter = Arc[0], YCenter = Arc[1], RadiusX = Arc[2], RadiusY = Arc[3]; }
     PrintScene()
     {
         // A week's barogram at full size with a line every 0.5 hPa, some 19 pixels apart, bowed
@@ -25,6 +29,8 @@ struct PrintScene {
         o.ValueStep = 0.5;
         o.BowPx = 8;
         o.UnevenValueLines = 0.2;
+        o.UnevenTimeLines = 0.03; // and a time line every two hours, some 120 pixels apart
+        o.TimeBowPx = 4;
         const SyntheticChart chart = RenderSyntheticChart(o);
         const size_t n = chart.ValueLines.size();
         State = PlaneCalibratedOnRows(chart, {5, n / 2, n - 6});
@@ -33,6 +39,15 @@ struct PrintScene {
         s.GridColor = o.GridColor;
         s.TraceColor = o.InkColor;
         s.BareImage.Assign(chart.Image);
+        // The arcs of the left time line, the time step the print's.
+        TChartState truth;
+        ApplyTruthCalibration(chart, truth);
+        Arc[0] = XCenter, Arc[1] = YCenter, Arc[2] = RadiusX, Arc[3] = RadiusY;
+        s.MinutesPerPixel = truth.MinutesPerPixel;
+        s.LeftTime = truth.LeftTime;
+        s.SlantDX = truth.SlantDX, s.SlantDY = truth.SlantDY, s.SlantX0 = truth.SlantX0;
+        s.SpanMinutes = chart.SpanMinutes;
+        s.IntervalMinutes = o.TimeLineStepMinutes;
     }
 };
 
@@ -46,19 +61,43 @@ PrintScene& Scene()
 void BM_FindPrintedGrid_12000x5000(benchmark::State& state)
 {
     PrintScene& scene = Scene();
+    scene.SetArc();
     for (auto _ : state) {
         TChartState s = scene.State;
         FindPrintForValues(s, ctBarogram);
-        if (!s.ReadAgainstPrint || !s.PrintedLines)
+        FindPrintForTimes(s, ctBarogram);
+        if (!s.ReadAgainstPrint || !s.PrintedLines || !s.PrintedTimes)
             state.SkipWithError("the print was not found");
         else {
             state.counters["lines"] = double(s.PrintedLines->Lines.size());
             state.counters["step"] = s.PrintedLines->ValueStep;
             state.counters["coverage"] = PrintedLinesCoverage(s, *s.PrintedLines);
+            state.counters["time_lines"] = double(s.PrintedTimes->Lines.size());
         }
         benchmark::DoNotOptimize(s.PrintedLines.get());
     }
 }
 BENCHMARK(BM_FindPrintedGrid_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The time lines alone, the value lines' reading taken as found.
+void BM_FindPrintedTimeLines_12000x5000(benchmark::State& state)
+{
+    PrintScene& scene = Scene();
+    scene.SetArc();
+    TChartState read = scene.State;
+    read.ReadAgainstPrint = true;
+    for (auto _ : state) {
+        TChartState s = read;
+        FindPrintForTimes(s, ctBarogram);
+        if (!s.PrintedTimes)
+            state.SkipWithError("the time lines were not found");
+        else {
+            state.counters["time_lines"] = double(s.PrintedTimes->Lines.size());
+            state.counters["coverage"] = PrintedTimeLinesCoverage(s, *s.PrintedTimes);
+        }
+        benchmark::DoNotOptimize(s.PrintedTimes.get());
+    }
+}
+BENCHMARK(BM_FindPrintedTimeLines_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

@@ -2,8 +2,10 @@
 // basic-data file.
 #include "calibration/BasicDataFile.h"
 #include "calibration/CalibrationSolve.h"
+#include "calibration/ChartRegistration.h"
 #include "platform/TextFormat.h"
 #include "shell/uVellum.h"
+#include "trace/PrintedTimeLines.h"
 #include "trace/PrintedValueLines.h"
 
 #include <QAction>
@@ -33,10 +35,19 @@ TForm1::SolveResult TForm1::SolveCalibration(bool keepHandTrace)
         return SolveResult::Refused;
     }
     // Where the print bows or is unevenly spaced, values are read between its lines.
-    const QString printNote = FindPrintForValues(s, chartType);
+    QString printNote = FindPrintForValues(s, chartType);
+    if (const QString timeNote = FindPrintForTimes(s, chartType); !timeNote.isEmpty())
+        printNote += (printNote.isEmpty() ? QString() : QStringLiteral(". ")) + timeNote;
     if (!printNote.isEmpty()) statusBar()->showMessage(printNote);
     ShowValueReading();
     ShowSolvedCalibration(chartType);
+    // The next chart of the sequence is registered against this one, as it is shown now.
+    auto calibrated = std::make_shared<CalibratedChart>();
+    calibrated->Raster = s.BareImage.Image();
+    calibrated->Rows.assign(s.Rows.begin(),
+                            s.Rows.begin() + std::min<std::ptrdiff_t>(s.GridPointCount, std::ptrdiff_t(s.Rows.size())));
+    calibrated->ImagePath = s.ImageFileName;
+    LastCalibrated = std::move(calibrated);
 
     ScanBtn->setEnabled(true);
     QString error;

@@ -72,8 +72,35 @@ double ModelValueAt(const TChartState& s, double x, double y)
     return double(s.ValueC0) + double(s.ValueCX) * x + double(s.ValueCY) * y;
 }
 
+std::optional<double> ArcMinutesAt(const TChartState& s, double x, double y)
+{
+    if (!(RadiusY > 0)) return std::nullopt;
+    const double k = s.SlantDX == 0 ? 0.0 : double(s.SlantDY / s.SlantDX);
+    const double u = ((x - double(s.SlantX0)) * k + y - YCenter) / RadiusY;
+    if (!(std::fabs(u) <= 1)) return std::nullopt;
+    return (x + RadiusX * std::sqrt(1 - u * u) - XCenter) * s.MinutesPerPixel;
+}
+
+// Where the chart is read against its print: the time between the printed time lines on either
+// side at this row. The arc's own shape is kept between them, moved by how far each line lies
+// off it, so that a line the scan did not show between two found ones costs little.
+std::optional<double> PrintMinutesAt(const TChartState& s, int chartType, double x, double y)
+{
+    if (!s.ReadAgainstPrint || !s.PrintedTimes || chartType == ctPluviogram) return std::nullopt;
+    const auto around = s.PrintedTimes->Bracket(x, y);
+    if (!around) return std::nullopt;
+    const auto here = ArcMinutesAt(s, x, y), before = ArcMinutesAt(s, around->XBefore, y),
+               after = ArcMinutesAt(s, around->XAfter, y);
+    if (!here || !before || !after) return std::nullopt;
+    const double offBefore = s.PrintedTimes->Lines[around->Before].Minutes - *before;
+    const double offAfter = s.PrintedTimes->Lines[around->After].Minutes - *after;
+    const double f = (x - around->XBefore) / (around->XAfter - around->XBefore);
+    return *here + offBefore + f * (offAfter - offBefore);
+}
+
 std::optional<TDateTime> TimeOfPixel(const TChartState& s, int chartType, int x, int y)
 {
+    if (const auto m = PrintMinutesAt(s, chartType, x, y)) return s.LeftTime + *m * OneMinute;
     if (chartType == ctPluviogram) {
         // Single precision and this order are what every traced sample's time was written with.
         const float minutes = (float(x) * s.TimeCX + s.TimeC0) + float(y) * s.TimeCY;

@@ -32,9 +32,19 @@ float DeslantedY(const TChartState& s, int x, int y);
 // ---- time ----
 
 /// The time of the time line through pixel (x, y): on pluviograms the time plane (minutes after
-/// LeftTime); on the other chart types the time ellipse through the de-slanted pixel. Nothing
-/// where (x, y) lies above or below the ellipse. What a traced sample is timed with.
+/// LeftTime); on the other chart types, where the chart is read against its print and the
+/// printed time lines on either side of the pixel were found at its row, the time between them;
+/// else the time ellipse through the de-slanted pixel. Nothing where (x, y) lies above or below
+/// the ellipse. What a traced sample is timed with.
 std::optional<TDateTime> TimeOfPixel(const TChartState& s, int chartType, int x, int y);
+
+/// Charts with curved time lines: minutes after LeftTime of the calibrated time ellipse through
+/// (x, y), between pixels, in double precision; nothing above or below the ellipse.
+std::optional<double> ArcMinutesAt(const TChartState& s, double x, double y);
+
+/// Where TimeOfPixel reads (x, y) between printed time lines: its minutes after LeftTime there,
+/// between pixels; nothing where it reads the model.
+std::optional<double> PrintMinutesAt(const TChartState& s, int chartType, double x, double y);
 
 /// Pluviograms: the column at height y of the time line `minutes` after LeftTime (the time plane
 /// solved for x). Nothing without a time plane that depends on x.

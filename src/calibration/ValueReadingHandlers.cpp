@@ -22,7 +22,8 @@ void TForm1::ShowValueReading()
 {
     const TChartState& s = State;
     const int chartType = ChartTypeRG->ItemIndex();
-    const bool printable = chartType == ctBarogram || chartType == ctThermogram;
+    // A hygrogram's times are read against its print, its values through the spline.
+    const bool printable = chartType == ctBarogram || chartType == ctThermogram || chartType == ctHygrogram;
     ReadAgainstPrintMI->setEnabled(printable);
     ReadAgainstModelMI->setEnabled(printable);
     ReadAgainstPrintMI->setChecked(s.ReadAgainstPrint);

@@ -54,6 +54,8 @@ bool TForm1::LoadChartImage(const QString& path)
         return false;
     }
     EndArmedPicks();
+    s.Proposals.clear(); // proposed for the chart that goes
+    AcceptProposedBtn->setEnabled(false);
     s.ImageFileName = path;
     s.SourceImage = std::move(decoded);
     // Another scan's print is not this one's: its lines are found again at the next solve.
@@ -104,8 +106,11 @@ void TForm1::EndArmedPicks()
 
 void TForm1::ClearCalibration()
 {
+    const bool proposed = !State.Proposals.empty();
+    State.Proposals.clear();
     ClearCalibrationRows(State);
     ShowCalibrationRows();
+    if (proposed) ShowProposals(); // their marks off the display, "Accept Proposed Picks" off
 }
 
 void TForm1::ClearGridBtnClick()

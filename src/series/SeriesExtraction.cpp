@@ -94,10 +94,45 @@ std::int64_t MinutesAfter(TDateTime t, TDateTime left)
     return std::llround((t - left) * 1440.0);
 }
 
+namespace {
+
+// Where the segment's ends are both timed between printed time lines, it is read against them
+// (Read), and meets time m at most once: the column where the print puts m, halved down to a
+// hundredth of a pixel. Not read where the model times either end or a gap in the print lies
+// between them.
+struct PrintCrossing {
+    bool Read = false;
+    std::optional<int> X;
+};
+PrintCrossing CrossPrintedTime(const TChartState& s, double m, TPoint a, TPoint b)
+{
+    const SegmentLine l = LineThrough(a, b);
+    // Any chart type with curved time lines reads the print alike.
+    const auto at = [&](double x) { return PrintMinutesAt(s, ctBarogram, x, l.S * x + l.Q); };
+    const auto ta = at(a.X), tb = at(b.X);
+    if (!ta || !tb) return {};
+    if (!(*ta <= m && m <= *tb)) return {true, std::nullopt};
+    double lo = a.X, hi = b.X;
+    while (hi - lo > 0.01) {
+        const double mid = 0.5 * (lo + hi);
+        const auto t = at(mid);
+        if (!t) return {};
+        (*t < m ? lo : hi) = mid;
+    }
+    return {true, RoundHalfEven(0.5 * (lo + hi))};
+}
+
+} // namespace
+
 CurveCrossings CrossTimeCurve(const TChartState& s, double m, TPoint a, TPoint b)
 {
     CurveCrossings out;
     if (b.X <= a.X) return out; // leftward or vertical: no crossing is ever taken from it
+    // Read against the print, the time line m is where the print puts it, and nowhere else.
+    if (const PrintCrossing p = CrossPrintedTime(s, m, a, b); p.Read) {
+        if (p.X) out.X[out.Count++] = *p.X;
+        return out;
+    }
     // The very ellipse the time-line overlay draws.
     const TimeLineCentre centre = TimeLineCentreAt(s, m);
     const double xc = centre.X, yc = centre.Y;

@@ -40,6 +40,8 @@ std::int64_t MinutesAfter(TDateTime t, TDateTime left);
 /// chart with curved time lines: the fitted left arc moved right by m / MinutesPerPixel pixels
 /// and lifted along the value lines by the slant over those pixels. Only the left half of the
 /// ellipse is a time line. Up to two columns, in the order they are tried; `count` says how many.
+/// Where the chart is read against its printed time lines and both ends of the segment are, the
+/// one column where it meets time m between them instead.
 struct CurveCrossings {
     int Count = 0;
     int X[2] = {0, 0};

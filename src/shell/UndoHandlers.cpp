@@ -169,7 +169,7 @@ bool SameFiguresBesideSeries(const TChartSnapshot& a, const TChartSnapshot& b)
     const TChartState& x = a.Chart;
     const TChartState& y = b.Chart;
     return a.Arc == b.Arc && x.RotationAngle == y.RotationAngle && x.HandCount == y.HandCount &&
-           x.PrintedLines == y.PrintedLines &&
+           x.PrintedLines == y.PrintedLines && x.PrintedTimes == y.PrintedTimes &&
            (a.HandPoints == b.HandPoints || (a.HandPoints && b.HandPoints && *a.HandPoints == *b.HandPoints)) &&
            x.GridPointCount == y.GridPointCount && x.Rows == y.Rows && x.LeftTime == y.LeftTime &&
            x.RightTime == y.RightTime && x.IntervalMinutes == y.IntervalMinutes &&

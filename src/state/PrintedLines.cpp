@@ -28,3 +28,27 @@ std::optional<double> PrintedValueLines::ValueAt(double x, double y) const
     }
     return std::nullopt;
 }
+
+double PrintedTimeLines::ColumnAt(size_t k, double y) const
+{
+    if (k >= Lines.size() || Step <= 0 || Lines[k].X.empty()) return std::nan("");
+    const std::vector<float>& x = Lines[k].X;
+    const double j = (y - Y0) / Step;
+    if (!(j >= 0) || j > double(x.size() - 1)) return std::nan("");
+    const size_t a = size_t(std::floor(j)), b = std::min(a + 1, x.size() - 1);
+    const double f = j - double(a);
+    return x[a] + f * (x[b] - x[a]);
+}
+
+std::optional<PrintedTimeLines::Around> PrintedTimeLines::Bracket(double x, double y) const
+{
+    // Lines run left to right; the pair around x is the first line right of it and the one before.
+    for (size_t k = 1; k < Lines.size(); ++k) {
+        const double after = ColumnAt(k, y);
+        if (std::isnan(after) || after <= x) continue;
+        const double before = ColumnAt(k - 1, y);
+        if (std::isnan(before) || before > x || !(after > before)) return std::nullopt;
+        return Around{k - 1, k, before, after};
+    }
+    return std::nullopt;
+}

@@ -31,3 +31,31 @@ struct PrintedValueLines {
     /// nothing above the first line, below the last, or where either is not known there.
     std::optional<double> ValueAt(double x, double y) const;
 };
+
+/// One printed time line: minutes after LeftTime, and the column of its centre at the rows of
+/// the grid's samples (NaN where it was not followed).
+struct PrintedTimeLine {
+    double Minutes = 0;
+    std::vector<float> X;
+    int Seen = 0;    ///< samples read on the stroke itself
+    int Bridged = 0; ///< samples filled in between two seen stretches
+};
+
+/// The printed time lines of a chart as found in its scan, sampled down the rows.
+struct PrintedTimeLines {
+    int Y0 = 0;                         ///< row of the first sample
+    int Step = 8;                       ///< rows between samples
+    std::vector<PrintedTimeLine> Lines; ///< earliest first
+    double TimeStepMinutes = 0;
+
+    /// The column of line `k` at row y, interpolated between its samples; NaN off the line.
+    double ColumnAt(size_t k, double y) const;
+    /// The two found lines either side of (x, y) at row y, each with its column there: the
+    /// last line at or left of x and the first right of it; nothing left of the first line,
+    /// right of the last, or where either is not known at that row.
+    struct Around {
+        size_t Before = 0, After = 0;
+        double XBefore = 0, XAfter = 0;
+    };
+    std::optional<Around> Bracket(double x, double y) const;
+};

@@ -548,9 +548,16 @@ QString FindPrintForValues(TChartState& s, int chartType)
 QString ApplyValueReading(TChartState& s, int chartType)
 {
     s.ReadAgainstPrint = false;
+    if (chartType == ctHygrogram) {
+        // Its values come from the spline whatever the print: its time lines alone are read.
+        if (s.ReadValuesAgainst == ValueReading::Model)
+            return QStringLiteral("Times are read from the calibration, as chosen for this chart");
+        s.ReadAgainstPrint = bool(s.PrintedTimes);
+        return QString();
+    }
     if (!ReadsAgainstPrint(chartType)) {
         if (s.ReadValuesAgainst != ValueReading::PrintedLines) return QString();
-        return QStringLiteral("Hygrograms and pluviograms are read from the calibration");
+        return QStringLiteral("Pluviograms are read from the calibration");
     }
     if (s.ReadValuesAgainst == ValueReading::Model)
         return QStringLiteral("Values are read from the calibration, as chosen for this chart");

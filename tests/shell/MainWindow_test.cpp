@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates)
                          {"Show Hand Trace", false, 1},
                          {"Show Control Points", false, 1},
                          {"Show Data Points", true, 1},
-                         {"Printed Value Lines", true, 0},
+                         {"Printed Grid Lines", true, 0},
                          {"Read Values Against", true, -1},
                          {"Grid Overlay...", true, -1},
                          {"Re-Display", false, -1},

@@ -266,9 +266,19 @@ double SyntheticChart::ValueAt(QPointF p) const
     return o.BottomValue + f * (TopValue(o) - o.BottomValue);
 }
 
+double SyntheticChart::TimeBowAt(double q, double u) const
+{
+    const SyntheticChartOptions& o = Options;
+    if (o.TimeBowPx == 0 || IsPluviogram(o) || !(q > 0) || !(q < SpanMinutes)) return 0;
+    const double mid = 0.5 * (o.TopLineY + o.BottomLineY), half = 0.5 * (o.BottomLineY - o.TopLineY);
+    const double h = (u - mid) / half;
+    return o.TimeBowPx * std::sin(std::numbers::pi * q / SpanMinutes) * (1 - h * h);
+}
+
 QPointF SyntheticChart::TimeLinePoint(double minutesAfterLeft, double u) const
 {
     const double d = PaperMinute(minutesAfterLeft) * PixelsPerMinute;
+    const double bow = TimeBowAt(PaperMinute(minutesAfterLeft), u);
     const double k = Slant;
     // The line's point moves only slightly with the height it is met at (|k| is small), so a
     // fixed-point iteration on x converges in a few rounds.
@@ -281,7 +291,7 @@ QPointF SyntheticChart::TimeLinePoint(double minutesAfterLeft, double u) const
             next = Options.LeftEdgeX + d + k * (y - (YCenter - k * d));
         } else {
             const double r = (y - (YCenter - k * d)) / RadiusY;
-            next = XCenter + d - RadiusX * std::sqrt(1.0 - std::min(1.0, r * r));
+            next = XCenter + d - RadiusX * std::sqrt(1.0 - std::min(1.0, r * r)) + bow;
         }
         const bool settled = std::fabs(next - x) < 1e-11;
         x = next;
@@ -294,10 +304,12 @@ double SyntheticChart::MinutesAt(QPointF p) const
 {
     if (IsPluviogram(Options)) return TimeOfPaperMinute(TimeC0 + TimeCX * p.x() + TimeCY * p.y());
     const double k = Slant;
+    const double u = DeslantedHeight(p);
     double d = p.x() - XCenter + RadiusX;
     for (int i = 0; i < 200; ++i) {
         const double r = (p.y() - YCenter + k * d) / RadiusY;
-        const double next = p.x() - XCenter + RadiusX * std::sqrt(1.0 - std::min(1.0, r * r));
+        const double next =
+            p.x() - XCenter + RadiusX * std::sqrt(1.0 - std::min(1.0, r * r)) - TimeBowAt(d / PixelsPerMinute, u);
         const bool settled = std::fabs(next - d) < 1e-11;
         d = next;
         if (settled) break;
@@ -557,6 +569,10 @@ void DrawGrid(QPainter& p, const SyntheticChart& c)
         p.setPen(linePen);
         std::vector<QPointF> moved(arc);
         for (QPointF& q : moved) q += QPointF(d, -k * d);
+        // A bowed line is no longer the left one moved: each point is placed on its own.
+        if (o.TimeBowPx != 0)
+            for (int i = 0; i < n; ++i)
+                moved[size_t(i)] = c.TimeLinePoint(double(minutes), uTop + (uBottom - uTop) * i / (n - 1));
         p.drawPolyline(moved.data(), int(moved.size()));
     };
     const long long stepMin = o.TimeLineStepMinutes;

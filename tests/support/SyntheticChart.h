@@ -103,6 +103,11 @@ struct SyntheticChartOptions {
     /// > 0: each printed value line off its even place by up to ± this fraction of the spacing
     /// (0.2 for ±20 %); the bottom and the top line stay. The pen follows the print.
     double UnevenValueLines = 0.0;
+    /// Curved time lines, > 0: each printed time line bows this many pixels to the right at the
+    /// middle of the value lines' height against its ends, most at the middle of the span and
+    /// not at all at the left and the right time line, so that it is no longer the left one
+    /// moved. The pen's time follows the print.
+    double TimeBowPx = 0.0;
 
     TDateTime RightTime() const { return LeftTime + SpanMinutes / 1440.0; }
 
@@ -195,6 +200,9 @@ struct SyntheticChart {
     /// Where time `minutesAfterLeft` is printed, in minutes of an evenly printed chart, and back.
     double PaperMinute(double minutesAfterLeft) const;
     double TimeOfPaperMinute(double paperMinute) const;
+    /// How far right of the left time line moved the printed time line `paperMinute` lies at
+    /// de-slanted height u (TimeBowPx).
+    double TimeBowAt(double paperMinute, double u) const;
     /// The point of the time line `minutesAfterLeft` at de-slanted height u.
     QPointF TimeLinePoint(double minutesAfterLeft, double u) const;
     double DeslantedHeight(QPointF p) const;
