@@ -7,6 +7,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev libjpeg62-turbo-dev
   libeigen3-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # Registration of the next chart against the last: phase correlation, ECC (core comes with them).
+  libopencv-imgproc-dev libopencv-video-dev
   # The Debian package: icons drawn from the SVG, library dependencies, its checks.
   librsvg2-bin dpkg-dev desktop-file-utils shared-mime-info
 )
