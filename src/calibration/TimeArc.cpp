@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-double XCenter = 0.0;
-double YCenter = 0.0;
-double RadiusX = 0.0;
-double RadiusY = 0.0;
+thread_local double XCenter = 0.0;
+thread_local double YCenter = 0.0;
+thread_local double RadiusX = 0.0;
+thread_local double RadiusY = 0.0;
 
 double ArcX(double t, ArcParams p)
 {
@@ -15,12 +15,10 @@ double ArcX(double t, ArcParams p)
 }
 
 ArcLists PackArcPoints(const std::vector<int>& GridLeftX, const std::vector<int>& GridLeftY,
-                       const std::vector<int>& GridRightX, const std::vector<int>& GridRightY,
-                       int N)
+                       const std::vector<int>& GridRightX, const std::vector<int>& GridRightY, int N)
 {
     ArcLists lists;
-    const std::size_t held = std::min({GridLeftX.size(), GridLeftY.size(), GridRightX.size(),
-                                       GridRightY.size()});
+    const std::size_t held = std::min({GridLeftX.size(), GridLeftY.size(), GridRightX.size(), GridRightY.size()});
     const int rows = static_cast<int>(
         std::clamp<long long>(std::min<long long>(N, static_cast<long long>(held)), 0, kArcListSize / 2));
     for (int k = 1; k <= rows; ++k) {

@@ -9,10 +9,11 @@
 #include <vector>
 
 /// The left time arc: centre (XCenter, YCenter), semi-axes RadiusX along x, RadiusY along y.
-extern double XCenter;
-extern double YCenter;
-extern double RadiusX;
-extern double RadiusY;
+/// One per thread: the batch program solves several charts at once.
+extern thread_local double XCenter;
+extern thread_local double YCenter;
+extern thread_local double RadiusX;
+extern thread_local double RadiusY;
 
 constexpr int kArcListSize = 33;  // entries 1..33
 constexpr int kArcParamSize = 10; // entries 1..10
@@ -35,8 +36,7 @@ double ArcX(double t, ArcParams p);
 /// Entries 1..N: the left points of rows 1..N; entries N+1..2N: their right points.
 /// Entries never set stay 0. Rows beyond what the lists (or the vectors) hold are left out.
 ArcLists PackArcPoints(const std::vector<int>& GridLeftX, const std::vector<int>& GridLeftY,
-                       const std::vector<int>& GridRightX, const std::vector<int>& GridRightY,
-                       int N);
+                       const std::vector<int>& GridRightX, const std::vector<int>& GridRightY, int N);
 
 ArcLists PackArcPoints(const std::vector<TCalibrationRow>& rows, int N);
 
