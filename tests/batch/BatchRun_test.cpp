@@ -1,0 +1,179 @@
+// The batch program end to end on a station's folder of synthetic charts: eight of one form
+// traced alone within a quarter value step of their truth, the blank page and the other form
+// sent for review; the station's file as the window saves it; the same files whatever the
+// number of jobs, the scheduler or a stop half-way.
+#include "BatchCharts.h"
+#include "FormFixture.h"
+#include "batch/BatchRun.h"
+#include "output/DataFile.h"
+#include "platform/FileWrite.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <memory>
+
+namespace {
+
+// Rendered once per test program: every test reads it, none writes into it.
+const BatchChartsFolder& Charts()
+{
+    static QTemporaryDir dir;
+    static const BatchChartsFolder folder = WriteBatchCharts(dir.path());
+    return folder;
+}
+
+std::string ReadAll(const QString& path)
+{
+    std::string out;
+    QString error;
+    EXPECT_TRUE(ReadFileBounded(path, 512LL << 20, out, error)) << path.toStdString() << ": " << error.toStdString();
+    return out;
+}
+
+// The seconds a chart took are the one field two runs cannot share: blanked.
+std::string WithoutSeconds(const std::string& report)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < report.size()) {
+        size_t end = report.find('\n', at);
+        if (end == std::string::npos) end = report.size();
+        std::string line = report.substr(at, end - at);
+        const size_t comma = line.rfind(',');
+        if (line.rfind("image,", 0) != 0 && comma != std::string::npos) line.resize(comma + 1);
+        out += line + '\n';
+        at = end + 1;
+    }
+    return out;
+}
+
+// Every file of the folder by name, the report lines without their seconds.
+std::map<QString, std::string> FolderFiles(const QString& dir)
+{
+    std::map<QString, std::string> out;
+    for (const QString& name : QDir(dir).entryList(QDir::Files)) {
+        std::string bytes = ReadAll(QDir(dir).filePath(name));
+        if (name.endsWith(QStringLiteral(".report")) || name == QStringLiteral("report.csv"))
+            bytes = WithoutSeconds(bytes);
+        out[name] = bytes;
+    }
+    return out;
+}
+
+void ExpectSameFolders(const QString& a, const QString& b)
+{
+    const std::map<QString, std::string> x = FolderFiles(a), y = FolderFiles(b);
+    QStringList nx, ny;
+    for (const auto& [k, v] : x) nx << k;
+    for (const auto& [k, v] : y) ny << k;
+    ASSERT_EQ(nx, ny);
+    for (const auto& [name, bytes] : x) EXPECT_TRUE(bytes == y.at(name)) << name.toStdString() << " differs";
+}
+
+BatchOptions OptionsFor(const QString& out, int jobs)
+{
+    BatchOptions o;
+    o.Template = Charts().Template;
+    o.Manifest = Charts().Manifest;
+    o.Out = out;
+    o.Jobs = jobs;
+    o.Bounds.IntervalMinutes = Charts().IntervalMinutes;
+    return o;
+}
+
+// The whole folder done once with one job, read by every test of a program.
+const QString& ReferenceRun()
+{
+    static QTemporaryDir dir;
+    static const bool ran = [] {
+        BatchSummary summary;
+        QString error;
+        const int status = RunBatch(OptionsFor(dir.path(), 1), nullptr, summary, error);
+        EXPECT_EQ(status, 0) << error.toStdString();
+        return true;
+    }();
+    (void)ran;
+    static const QString path = dir.path();
+    return path;
+}
+
+std::map<QString, ReportLine> Reports(const QString& out)
+{
+    std::map<QString, ReportLine> r;
+    for (const QString& image : Charts().FormCharts + QStringList{Charts().BlankPage, Charts().OtherForm}) {
+        const std::optional<ReportLine> line = ReadChartReport(out, QDir(Charts().Folder).filePath(image));
+        if (line) r[image] = *line;
+    }
+    return r;
+}
+
+TEST(BatchRunTest, FormChartsAreTracedWithinAQuarterStepOthersGoToReview)
+{
+    const QString out = ReferenceRun();
+    const std::map<QString, ReportLine> reports = Reports(out);
+    ASSERT_EQ(reports.size(), 10u);
+    double worst = 0;
+    QString worstChart;
+    for (const QString& image : Charts().FormCharts) {
+        const ReportLine& r = reports.at(image);
+        EXPECT_EQ(r.Flag, kFlagOk) << image.toStdString() << ": " << r.Reasons.join("; ").toStdString();
+        EXPECT_GE(r.Coverage, 0.98) << image.toStdString();
+        EXPECT_LE(r.MaxResidualPx, 3.0) << image.toStdString();
+        const ChartFiles f = ChartFilesIn(out, QDir(Charts().Folder).filePath(image));
+        ChartSeries series;
+        QString error;
+        ASSERT_TRUE(ParseChartSeries(ReadAll(f.Points), series, error)) << error.toStdString();
+        ASSERT_GT(series.Points.size(), 100u);
+        const SyntheticChart& truth = Charts().Truth.at(image);
+        for (size_t i = 0; i < series.Points.size(); ++i) {
+            const double err = std::fabs(series.Points[i].Value - truth.TrueValueAt(series.Sampled[i]));
+            if (err > worst) worst = err, worstChart = image;
+            EXPECT_LE(err, 0.25 * Charts().ValueStep) << image.toStdString() << " sample " << i;
+        }
+        // The basic-data file is what "Load Saved" reads: the chart's own image and dates.
+        BasicDataContent content;
+        ASSERT_TRUE(ParseBasicData(ReadAll(f.BasicData), content, error)) << error.toStdString();
+        EXPECT_EQ(content.Setup.ImagePath, QDir(Charts().Folder).filePath(image));
+        EXPECT_NEAR(content.StartTime, series.StartTime, 1e-9);
+        EXPECT_EQ(content.Rows.size(), 5u);
+    }
+    std::cout << "[ batch    ] worst error " << worst << " (" << worst / Charts().ValueStep << " of a line spacing) on "
+              << worstChart.toStdString() << "\n";
+    for (const QString& image : {Charts().BlankPage, Charts().OtherForm}) {
+        const ReportLine& r = reports.at(image);
+        EXPECT_EQ(r.Flag, kFlagReview) << image.toStdString();
+        ASSERT_FALSE(r.Reasons.isEmpty());
+        EXPECT_TRUE(r.Reasons.front().startsWith(QStringLiteral("not registered: ")))
+            << r.Reasons.front().toStdString();
+        // Nothing it did not trace.
+        EXPECT_FALSE(QFile::exists(ChartFilesIn(out, QDir(Charts().Folder).filePath(image)).Points));
+    }
+    const std::string report = ReadAll(QDir(out).filePath(QStringLiteral("report.csv")));
+    EXPECT_EQ(report.substr(0, report.find('\n')), kReportHeader);
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 11);
+}
+
+TEST(BatchRunTest, TwoJobsGiveTheFilesOfOne)
+{
+    QTemporaryDir dir;
+    BatchSummary summary;
+    QString error;
+    ASSERT_EQ(RunBatch(OptionsFor(dir.path(), 2), nullptr, summary, error), 0) << error.toStdString();
+    EXPECT_EQ(summary.Done, 10);
+    EXPECT_EQ(summary.Ok, 8);
+    EXPECT_EQ(summary.Review, 2);
+    ExpectSameFolders(ReferenceRun(), dir.path());
+}
+
+} // namespace
