@@ -83,6 +83,16 @@ std::vector<std::string_view> Lines(std::string_view text)
     return out;
 }
 
+// What a writer stopped between its temporary file and the rename left beside `path`. Only the
+// one task that owns a file removes its leftovers, so no running writer loses its file.
+void RemoveLeftovers(const QString& path)
+{
+    const QFileInfo target(path);
+    const QDir dir = target.dir();
+    const QString pattern = QLatin1Char('.') + target.fileName() + QStringLiteral(".*.tmp");
+    for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden)) QFile::remove(dir.filePath(name));
+}
+
 } // namespace
 
 QString ChartKey(const QString& imagePath)
@@ -204,6 +214,7 @@ bool WriteChartResult(const QString& dir, const QString& imagePath, const std::s
                       const ChartSeries* series, const ReportLine& report, QString& error)
 {
     const ChartFiles f = ChartFilesIn(dir, imagePath);
+    for (const QString& path : {f.BasicData, f.Series, f.Points, f.Report}) RemoveLeftovers(path);
     const auto put = [&error](const QString& path, std::string_view bytes) {
         QString why;
         if (WriteFileAtomically(path, bytes, why)) return true;
@@ -257,7 +268,8 @@ bool MergeBatchFolder(const QString& dir, const std::optional<SefStation>& stati
     std::string report = std::string(kReportHeader) + '\n';
     QStringList reports = QDir(dir).entryList({QStringLiteral("*.report")}, QDir::Files);
     // Byte order of the names, whatever the locale's collation.
-    std::sort(reports.begin(), reports.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    std::sort(reports.begin(), reports.end(),
+              [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     for (const QString& name : reports) {
         const QString key = name.chopped(7);
         const std::optional<ReportLine> r = ReadChartReport(dir, QDir(dir).filePath(key));
@@ -325,6 +337,7 @@ bool MergeBatchFolder(const QString& dir, const std::optional<SefStation>& stati
     }
 
     const auto put = [&error](const QString& path, std::string_view bytes) {
+        RemoveLeftovers(path);
         QString why;
         if (WriteFileAtomically(path, bytes, why)) return true;
         error = QStringLiteral("Cannot write %1: %2").arg(path, why);

@@ -20,6 +20,7 @@ QString BatchUsage()
     return QStringLiteral(
         "usage: tracewise-batch --template FIRST.WXD --manifest charts.csv --out DIR [--jobs N] [--only IMAGE]\n"
         "       tracewise-batch --merge --out DIR\n"
+        "       tracewise-batch --list --manifest charts.csv   (its images, one a line)\n"
         "options:\n"
         "  --interval MIN       the series' time step (default 15)\n"
         "  --max-residual PX    a solved pick further off flags the chart for review (default 3)\n"
@@ -46,6 +47,10 @@ bool ParseBatchArguments(const QStringList& args, BatchOptions& out, QString& er
         }
         if (a == QLatin1String("--merge")) {
             o.Merge = true;
+            continue;
+        }
+        if (a == QLatin1String("--list")) {
+            o.List = true;
             continue;
         }
         if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));
@@ -91,6 +96,11 @@ bool ParseBatchArguments(const QStringList& args, BatchOptions& out, QString& er
                 return fail(QStringLiteral("--utc-offset wants minutes"));
         } else
             return fail(QStringLiteral("unknown option %1").arg(a));
+    }
+    if (o.List) {
+        if (o.Manifest.isEmpty()) return fail(QStringLiteral("--list needs --manifest"));
+        out = std::move(o);
+        return true;
     }
     if (o.Out.isEmpty()) return fail(QStringLiteral("--out DIR is needed"));
     if (!o.Merge && (o.Template.isEmpty() || o.Manifest.isEmpty()))

@@ -17,6 +17,7 @@ struct BatchOptions {
     int Jobs = 1;
     QString Only;       ///< one chart (as the manifest names it, or its file name); empty: all
     bool Merge = false; ///< only the merge
+    bool List = false;  ///< only print the manifest's images, one a line (for a scheduler)
     BatchBounds Bounds;
     std::optional<SefStation> Station;
 };

@@ -1,5 +1,6 @@
 // tracewise-batch: a station's archive traced without the window.
 #include "batch/BatchRun.h"
+#include "batch/Manifest.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,15 @@ int main(int argc, char** argv)
     }
     if (help) {
         fmt::print("{}", BatchUsage().toStdString());
+        return 0;
+    }
+    if (options.List) {
+        std::vector<ManifestChart> charts;
+        if (!ReadManifest(options.Manifest, charts, error)) {
+            fmt::print(stderr, "tracewise-batch: {}\n", error.toStdString());
+            return 1;
+        }
+        for (const ManifestChart& c : charts) fmt::print("{}\n", c.Image.toStdString());
         return 0;
     }
     BatchSummary summary;

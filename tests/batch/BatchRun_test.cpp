@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -62,7 +63,8 @@ std::string WithoutSeconds(const std::string& report)
 std::map<QString, std::string> FolderFiles(const QString& dir)
 {
     std::map<QString, std::string> out;
-    for (const QString& name : QDir(dir).entryList(QDir::Files)) {
+    // Hidden ones too: a stopped writer's temporary file must not stay behind.
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
         std::string bytes = ReadAll(QDir(dir).filePath(name));
         if (name.endsWith(QStringLiteral(".report")) || name == QStringLiteral("report.csv"))
             bytes = WithoutSeconds(bytes);
@@ -173,6 +175,103 @@ TEST(BatchRunTest, TwoJobsGiveTheFilesOfOne)
     EXPECT_EQ(summary.Done, 10);
     EXPECT_EQ(summary.Ok, 8);
     EXPECT_EQ(summary.Review, 2);
+    ExpectSameFolders(ReferenceRun(), dir.path());
+}
+
+// The operator's way: each chart's series approved and saved into the station's file, chart
+// after chart in date order, appending, past every warning of a gap.
+class BatchSeriesAtTheWindowTest : public FormTest {};
+
+TEST_F(BatchSeriesAtTheWindowTest, SeriesCsvIsWhatApproveAndSaveBuildsInDateOrder)
+{
+    const QString out = ReferenceRun();
+    std::vector<ChartSeries> charts;
+    for (const QString& image : Charts().FormCharts) {
+        ChartSeries c;
+        QString error;
+        ASSERT_TRUE(
+            ParseChartSeries(ReadAll(ChartFilesIn(out, QDir(Charts().Folder).filePath(image)).Points), c, error));
+        charts.push_back(c);
+    }
+    std::sort(charts.begin(), charts.end(),
+              [](const ChartSeries& a, const ChartSeries& b) { return a.StartTime < b.StartTime; });
+    const QString path = Path(QStringLiteral("STATION.CSV"));
+    form->ChartTypeRG->SetItemIndex(ctBarogram);
+    for (size_t i = 0; i < charts.size(); ++i) {
+        TChartState& s = S();
+        s.StartTime = charts[i].StartTime;
+        s.IntervalMinutes = charts[i].IntervalMinutes;
+        s.DataValues.clear();
+        for (const SeriesPoint& p : charts[i].Points) s.DataValues.push_back(p.Value);
+        s.DataCount = int(s.DataValues.size());
+        dialogs->ExpectFile(path);
+        if (i > 0) {
+            dialogs->ExpectMessage(QStringLiteral("Append to File? Select 'Yes' to append\nSelect 'No', to overwrite"),
+                                   mrYes);
+            // The charts leave a few hours between them: the window warns of the gap.
+            dialogs->ExpectMessagePrefix(QStringLiteral("Warning"), mrOK);
+        }
+        dialogs->ExpectMessage(QStringLiteral("Saved!"));
+        form->ApproveBtnClick();
+        ASSERT_TRUE(dialogs->Done()) << "chart " << i;
+    }
+    const std::string window = ReadAll(path);
+    const std::string batch = ReadAll(QDir(out).filePath(QStringLiteral("series.csv")));
+    EXPECT_GT(window.size(), 1000u);
+    EXPECT_TRUE(window == batch) << "the window saved " << window.size() << " bytes, the batch merged " << batch.size();
+}
+
+int CountReports(const QString& dir)
+{
+    return int(QDir(dir).entryList({QStringLiteral("*.report")}, QDir::Files).size());
+}
+
+// A run killed half-way (SIGKILL, as a lost node or an operator's kill -9) and started again
+// redoes only the charts without a report line and ends with the files of an uninterrupted run.
+TEST(BatchResumeTest, KilledHalfWayAndStartedAgainGivesTheSameFiles)
+{
+    QTemporaryDir dir;
+    const QStringList args{QStringLiteral("--template"), Charts().Template,
+                           QStringLiteral("--manifest"), Charts().Manifest,
+                           QStringLiteral("--out"),      dir.path()};
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QStringLiteral(TRACEWISE_BATCH_PROGRAM), args);
+    ASSERT_TRUE(first.waitForStarted());
+    while (CountReports(dir.path()) < 4 && first.state() == QProcess::Running) QThread::msleep(5);
+    first.kill();
+    first.waitForFinished();
+    const int before = CountReports(dir.path());
+    ASSERT_GE(before, 4);
+    ASSERT_LT(before, 10) << "the run ended before it could be stopped";
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("series.csv"))));
+
+    BatchSummary summary;
+    QString error;
+    ASSERT_EQ(RunBatch(OptionsFor(dir.path(), 1), nullptr, summary, error), 0) << error.toStdString();
+    EXPECT_EQ(summary.Skipped, before);
+    EXPECT_EQ(summary.Done, 10 - before);
+    ExpectSameFolders(ReferenceRun(), dir.path());
+}
+
+// GNU parallel running one task a chart gives what one process gives.
+TEST(BatchSchedulerTest, GnuParallelScriptGivesTheFilesOfOneJob)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty())
+        GTEST_SKIP() << "GNU parallel is not installed (TRACEWISE_WITH_SCHEDULERS=1 scripts/install-deps.sh)";
+    QTemporaryDir dir;
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TRACEWISE_BATCH"), QStringLiteral(TRACEWISE_BATCH_PROGRAM));
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral(TRACEWISE_TEST_DATA "/../scripts/batch-parallel.sh"), QStringLiteral("-j"),
+                  QStringLiteral("2"), QStringLiteral("--template"), Charts().Template, QStringLiteral("--manifest"),
+                  Charts().Manifest, QStringLiteral("--out"), dir.path()});
+    ASSERT_TRUE(script.waitForFinished(120000));
+    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(script.exitCode(), 0);
     ExpectSameFolders(ReferenceRun(), dir.path());
 }
 
