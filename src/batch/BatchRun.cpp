@@ -53,6 +53,13 @@ bool ParseBatchArguments(const QStringList& args, BatchOptions& out, QString& er
             o.List = true;
             continue;
         }
+        static const QStringList valued{
+            QStringLiteral("--template"),     QStringLiteral("--manifest"),     QStringLiteral("--out"),
+            QStringLiteral("--only"),         QStringLiteral("--jobs"),         QStringLiteral("--interval"),
+            QStringLiteral("--max-residual"), QStringLiteral("--min-coverage"), QStringLiteral("--station"),
+            QStringLiteral("--lat"),          QStringLiteral("--lon"),          QStringLiteral("--alt"),
+            QStringLiteral("--source"),       QStringLiteral("--link"),         QStringLiteral("--utc-offset")};
+        if (!valued.contains(a)) return fail(QStringLiteral("unknown option %1").arg(a));
         if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));
         const QString v = args[++i];
         bool ok = true;
@@ -94,8 +101,7 @@ bool ParseBatchArguments(const QStringList& args, BatchOptions& out, QString& er
             station.UtcOffsetMinutes = v.toInt(&ok);
             if (!ok || std::abs(station.UtcOffsetMinutes) > 24 * 60)
                 return fail(QStringLiteral("--utc-offset wants minutes"));
-        } else
-            return fail(QStringLiteral("unknown option %1").arg(a));
+        }
     }
     if (o.List) {
         if (o.Manifest.isEmpty()) return fail(QStringLiteral("--list needs --manifest"));
