@@ -7,11 +7,14 @@
 #include "batch/BatchRun.h"
 #include "output/DataFile.h"
 #include "platform/FileWrite.h"
+#include "platform/UserSettings.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -83,6 +86,17 @@ void ExpectSameFolders(const QString& a, const QString& b)
     for (const auto& [name, bytes] : x) EXPECT_TRUE(bytes == y.at(name)) << name.toStdString() << " differs";
 }
 
+SefStation Station()
+{
+    SefStation s;
+    s.Name = QStringLiteral("Uccle");
+    s.Lat = QStringLiteral("50.80");
+    s.Lon = QStringLiteral("4.36");
+    s.Alt = QStringLiteral("100");
+    s.Source = QStringLiteral("Test Archive");
+    return s;
+}
+
 BatchOptions OptionsFor(const QString& out, int jobs)
 {
     BatchOptions o;
@@ -91,6 +105,7 @@ BatchOptions OptionsFor(const QString& out, int jobs)
     o.Out = out;
     o.Jobs = jobs;
     o.Bounds.IntervalMinutes = Charts().IntervalMinutes;
+    o.Station = Station();
     return o;
 }
 
@@ -179,11 +194,20 @@ TEST(BatchRunTest, TwoJobsGiveTheFilesOfOne)
 }
 
 // The operator's way: each chart's series approved and saved into the station's file, chart
-// after chart in date order, appending, past every warning of a gap.
+// after chart in date order, appending, past every warning of a gap; and exported into the
+// station's SEF file.
 class BatchSeriesAtTheWindowTest : public FormTest {};
 
-TEST_F(BatchSeriesAtTheWindowTest, SeriesCsvIsWhatApproveAndSaveBuildsInDateOrder)
+TEST_F(BatchSeriesAtTheWindowTest, SeriesAndSefFilesAreWhatTheWindowBuildsInDateOrder)
 {
+    QSettings settings = UserSettings();
+    settings.remove(QStringLiteral("SefStations"));
+    form->AskSefStation = [](SefStation& s) {
+        const SefStation given = Station();
+        s.Lat = given.Lat, s.Lon = given.Lon, s.Alt = given.Alt, s.Source = given.Source;
+        return true;
+    };
+    form->Edit1->setText(Station().Name);
     const QString out = ReferenceRun();
     std::vector<ChartSeries> charts;
     for (const QString& image : Charts().FormCharts) {
@@ -214,7 +238,20 @@ TEST_F(BatchSeriesAtTheWindowTest, SeriesCsvIsWhatApproveAndSaveBuildsInDateOrde
         dialogs->ExpectMessage(QStringLiteral("Saved!"));
         form->ApproveBtnClick();
         ASSERT_TRUE(dialogs->Done()) << "chart " << i;
+
+        s.ImageFileName = charts[i].ImagePath;
+        s.DataPoints.clear();
+        s.DataSources.clear();
+        for (const SeriesPoint& p : charts[i].Points)
+            s.DataPoints.push_back(p.Pixel), s.DataSources.push_back(p.Source);
+        dialogs->ExpectFile(Path(QStringLiteral("any.tsv"))).ExpectMessagePrefix(QStringLiteral("Exported "));
+        form->ExportSefMI->trigger();
+        ASSERT_TRUE(dialogs->Done()) << "chart " << i;
     }
+    const QStringList sef = QDir(Folder()).entryList({QStringLiteral("*.tsv")}, QDir::Files);
+    ASSERT_EQ(sef.size(), 1);
+    EXPECT_TRUE(ReadAll(Path(sef[0])) == ReadAll(QDir(out).filePath(sef[0])))
+        << sef[0].toStdString() << " differs from the window's";
     const std::string window = ReadAll(path);
     const std::string batch = ReadAll(QDir(out).filePath(QStringLiteral("series.csv")));
     EXPECT_GT(window.size(), 1000u);
