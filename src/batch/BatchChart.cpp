@@ -126,7 +126,9 @@ ChartOutcome ProcessChart(const BatchTemplate& tpl, const ManifestChart& chart, 
     const ChartRegistration reg = registrar(tpl.Raster, rows, s.BareImage.Image());
     r.RegistrationScore = reg.Score;
     if (!reg.Trusted) {
+        // The review starts where "Next Image in Sequence..." would: the template's picks.
         r.Reasons << QStringLiteral("not registered: %1").arg(reg.Message.simplified());
+        o.BasicData = BasicDataText(s, setup);
         return done();
     }
     for (TCalibrationRow& row : rows) row.LeftPicked = row.RightPicked = false;
@@ -144,6 +146,7 @@ ChartOutcome ProcessChart(const BatchTemplate& tpl, const ManifestChart& chart, 
     QString refusal;
     if (SolveCalibration(s, chartType, refusal) != SolveOutcome::Solved) {
         r.Reasons << QStringLiteral("not solved: %1").arg(refusal.simplified());
+        if (s.GridPointCount > 0) o.BasicData = BasicDataText(s, setup);
         return done();
     }
     FindPrintForValues(s, chartType);
@@ -188,13 +191,6 @@ ChartOutcome ProcessChart(const BatchTemplate& tpl, const ManifestChart& chart, 
         for (const TSiphonFall& fall : s.SiphonFalls)
             if (!fall.Counted) r.Reasons << QStringLiteral("a fall at %1 not counted as a siphon").arg(When(fall.Time));
 
-    ChartSeries series;
-    series.ChartType = chartType;
-    series.IntervalMinutes = s.IntervalMinutes;
-    series.StartTime = s.StartTime;
-    series.ImagePath = chart.ImagePath;
-    series.Points = SeriesPointsOf(s);
-    series.Sampled.assign(s.DataTimes.begin(), s.DataTimes.begin() + std::ptrdiff_t(series.Points.size()));
-    o.Series = std::move(series);
+    o.Series = ChartSeriesOf(s, chartType);
     return done();
 }

@@ -210,39 +210,65 @@ bool ParseChartSeries(std::string_view text, ChartSeries& out, QString& error)
     return true;
 }
 
+ChartSeries ChartSeriesOf(const TChartState& s, int chartType)
+{
+    ChartSeries c;
+    c.ChartType = chartType;
+    c.IntervalMinutes = s.IntervalMinutes;
+    c.StartTime = s.StartTime;
+    c.ImagePath = s.ImageFileName;
+    c.Points = SeriesPointsOf(s);
+    for (size_t i = 0; i < c.Points.size(); ++i)
+        c.Sampled.push_back(i < s.DataTimes.size() ? s.DataTimes[i] : c.Points[i].Time);
+    return c;
+}
+
+namespace {
+
+bool PutFile(const QString& path, std::string_view bytes, QString& error)
+{
+    RemoveLeftovers(path);
+    QString why;
+    if (WriteFileAtomically(path, bytes, why)) return true;
+    error = QStringLiteral("Cannot write %1: %2").arg(path, why);
+    return false;
+}
+
+std::string DataFileOf(const ChartSeries& series)
+{
+    DataSeries d;
+    d.StartTime = series.StartTime;
+    d.IntervalMinutes = series.IntervalMinutes;
+    d.Pluviogram = series.ChartType == ctPluviogram;
+    for (const SeriesPoint& p : series.Points) d.Values.push_back(p.Value);
+    return NewDataFileText(d);
+}
+
+} // namespace
+
 bool WriteChartResult(const QString& dir, const QString& imagePath, const std::string* basicData,
                       const ChartSeries* series, const ReportLine& report, QString& error)
 {
     const ChartFiles f = ChartFilesIn(dir, imagePath);
     for (const QString& path : {f.BasicData, f.Series, f.Points, f.Report}) RemoveLeftovers(path);
-    const auto put = [&error](const QString& path, std::string_view bytes) {
-        QString why;
-        if (WriteFileAtomically(path, bytes, why)) return true;
-        error = QStringLiteral("Cannot write %1: %2").arg(path, why);
-        return false;
-    };
     // A result redone after a stop must not keep the older files of a step it no longer reaches.
     if (QFileInfo::exists(f.Report) && !QFile::remove(f.Report)) {
         error = QStringLiteral("Cannot remove the older %1").arg(f.Report);
         return false;
     }
     if (basicData) {
-        if (!put(f.BasicData, *basicData)) return false;
+        if (!PutFile(f.BasicData, *basicData, error)) return false;
     } else {
         QFile::remove(f.BasicData);
     }
     if (series) {
-        DataSeries d;
-        d.StartTime = series->StartTime;
-        d.IntervalMinutes = series->IntervalMinutes;
-        d.Pluviogram = series->ChartType == 3;
-        for (const SeriesPoint& p : series->Points) d.Values.push_back(p.Value);
-        if (!put(f.Series, NewDataFileText(d)) || !put(f.Points, ChartSeriesText(*series))) return false;
+        if (!PutFile(f.Series, DataFileOf(*series), error) || !PutFile(f.Points, ChartSeriesText(*series), error))
+            return false;
     } else {
         QFile::remove(f.Series);
         QFile::remove(f.Points);
     }
-    return put(f.Report, ReportLineText(report) + '\n');
+    return PutFile(f.Report, ReportLineText(report) + '\n', error);
 }
 
 std::optional<ReportLine> ReadChartReport(const QString& dir, const QString& imagePath)
@@ -255,6 +281,55 @@ std::optional<ReportLine> ReadChartReport(const QString& dir, const QString& ima
     ReportLine r;
     if (lines.size() != 1 || !ParseReportLine(lines[0], r, error)) return std::nullopt;
     return r;
+}
+
+std::optional<ChartForReview> NextChartForReview(const QString& dir, const QString& afterKey)
+{
+    std::string text;
+    QString error;
+    if (!ReadFileBounded(QDir(dir).filePath(QStringLiteral("report.csv")), kMaxSeriesBytes, text, error))
+        return std::nullopt;
+    std::vector<std::pair<size_t, ChartForReview>> waiting; // with its place in the report
+    size_t after = 0;                                       // past the chart named afterKey
+    const std::vector<std::string_view> lines = Lines(text);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        ReportLine listed;
+        if (!ParseReportLine(lines[i], listed, error)) continue;
+        ChartForReview c;
+        c.Key = ChartKey(listed.Image);
+        if (c.Key == afterKey) after = i;
+        if (listed.Flag != kFlagReview) continue;
+        const QString chartPath = QDir(dir).filePath(c.Key);
+        // Reviewed since the merge wrote report.csv: its own report line says so.
+        const std::optional<ReportLine> now = ReadChartReport(dir, chartPath);
+        if (!now || now->Flag != kFlagReview) continue;
+        c.Report = *now;
+        c.BasicData = ChartFilesIn(dir, chartPath).BasicData;
+        if (QFileInfo(c.BasicData).isFile()) waiting.emplace_back(i, c);
+    }
+    if (waiting.empty()) return std::nullopt;
+    ChartForReview out = waiting.front().second;
+    for (const auto& [place, c] : waiting)
+        if (place > after) {
+            out = c;
+            break;
+        }
+    out.Waiting = int(waiting.size());
+    return out;
+}
+
+bool SaveReviewedChart(const QString& dir, const ChartSeries& series, QString& error)
+{
+    const std::optional<ReportLine> report = ReadChartReport(dir, series.ImagePath);
+    if (!report) {
+        error = QStringLiteral("%1 holds no batch result of %2.").arg(dir, ChartKey(series.ImagePath));
+        return false;
+    }
+    ReportLine reviewed = *report;
+    reviewed.Flag = kFlagReviewed;
+    const ChartFiles f = ChartFilesIn(dir, series.ImagePath);
+    return PutFile(f.Series, DataFileOf(series), error) && PutFile(f.Points, ChartSeriesText(series), error) &&
+           PutFile(f.Report, ReportLineText(reviewed) + '\n', error);
 }
 
 bool MergeBatchFolder(const QString& dir, const std::optional<SefStation>& station, MergeOutcome& out, QString& error)
@@ -300,7 +375,7 @@ bool MergeBatchFolder(const QString& dir, const std::optional<SefStation>& stati
         DataSeries d;
         d.StartTime = c.Series.StartTime;
         d.IntervalMinutes = c.Series.IntervalMinutes;
-        d.Pluviogram = c.Series.ChartType == 3;
+        d.Pluviogram = c.Series.ChartType == ctPluviogram;
         for (const SeriesPoint& p : c.Series.Points) d.Values.push_back(p.Value);
         if (series.empty()) {
             std::string text = NewDataFileText(d);
@@ -336,13 +411,7 @@ bool MergeBatchFolder(const QString& dir, const std::optional<SefStation>& stati
         }
     }
 
-    const auto put = [&error](const QString& path, std::string_view bytes) {
-        RemoveLeftovers(path);
-        QString why;
-        if (WriteFileAtomically(path, bytes, why)) return true;
-        error = QStringLiteral("Cannot write %1: %2").arg(path, why);
-        return false;
-    };
+    const auto put = [&error](const QString& path, std::string_view bytes) { return PutFile(path, bytes, error); };
     if (!put(QDir(dir).filePath(QStringLiteral("report.csv")), report)) return false;
     if (m.Merged > 0 && !put(QDir(dir).filePath(QStringLiteral("series.csv")), series)) return false;
     if (sef) {

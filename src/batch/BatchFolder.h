@@ -5,6 +5,7 @@
 #include "output/SefFile.h"
 #include "platform/DateTime.h"
 #include "series/SeriesPoints.h"
+#include "state/ChartState.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,9 @@ struct ChartSeries {
 std::string ChartSeriesText(const ChartSeries& c);
 bool ParseChartSeries(std::string_view text, ChartSeries& out, QString& error);
 
+/// The series of `s` as the batch keeps it.
+ChartSeries ChartSeriesOf(const TChartState& s, int chartType);
+
 /// Puts a chart's results in place, each file renamed into place: the basic-data file (when
 /// given), the data file and the exact series (when given), the report line last. A chart whose
 /// report file is there is complete. False and `error` when a file cannot be written; the report
@@ -68,6 +72,22 @@ bool WriteChartResult(const QString& dir, const QString& imagePath, const std::s
 
 /// The report line of a complete chart; nothing when the chart has no complete result.
 std::optional<ReportLine> ReadChartReport(const QString& dir, const QString& imagePath);
+
+/// The next chart of the folder's report.csv flagged for review and not reviewed since, that has a
+/// basic-data file to open: the first after the chart named `afterKey` (in report order, going
+/// round), or the first of all.
+struct ChartForReview {
+    QString Key;
+    QString BasicData;
+    ReportLine Report;
+    int Waiting = 0; ///< charts for review in the folder, this one included
+};
+std::optional<ChartForReview> NextChartForReview(const QString& dir, const QString& afterKey);
+
+/// A chart reviewed at the window: its series (as saved there) and data file replace the batch's,
+/// then its report line says "reviewed", each file renamed into place. False and `error` when the
+/// folder has no report of the chart or a file cannot be written.
+bool SaveReviewedChart(const QString& dir, const ChartSeries& series, QString& error);
 
 /// What a merge did.
 struct MergeOutcome {

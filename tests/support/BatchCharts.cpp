@@ -110,6 +110,7 @@ BatchChartsFolder WriteBatchCharts(const QString& folder)
         const QString name = QString::fromLatin1(c.Name);
         scan.Image.save(dir.filePath(name), nullptr, c.Jpeg > 0 ? c.Jpeg : -1);
         b.Truth.emplace(name, scan.Chart);
+        b.ScanMap.emplace(name, scan.Map);
         b.FormCharts << name;
         line(name, o);
     }

@@ -19,6 +19,7 @@ struct BatchChartsFolder {
     double ValueStep = 0; ///< the form's value line spacing
     /// The charts of the form by image name, with what was drawn on each.
     std::map<QString, SyntheticChart> Truth;
+    std::map<QString, QTransform> ScanMap; ///< drawn chart pixel -> scan pixel
     QStringList FormCharts; ///< the eight of the form, in manifest order
     QString BlankPage, OtherForm;
 };
