@@ -33,6 +33,7 @@ trap 'rm -f "$list"' EXIT
 "$batch" --list --manifest "$manifest" >"$list"
 status=0
 # One task per chart; a chart flagged for review is a result, only a failed task is an error.
-parallel --will-cite --jobs "$jobs" --halt never --arg-file "$list" -- "$batch" "${args[@]}" --only {} || status=$?
+# --quote: the words go to the program as they are (a station name with blanks stays one).
+parallel --will-cite --quote --jobs "$jobs" --halt never --arg-file "$list" "$batch" "${args[@]}" --only {} || status=$?
 "$batch" --merge "${args[@]}" || status=$?
 exit $status

@@ -82,7 +82,7 @@ void ExpectSameFolders(const QString& a, const QString& b)
     QStringList nx, ny;
     for (const auto& [k, v] : x) nx << k;
     for (const auto& [k, v] : y) ny << k;
-    ASSERT_EQ(nx, ny);
+    ASSERT_EQ(nx.join(QLatin1Char(' ')).toStdString(), ny.join(QLatin1Char(' ')).toStdString());
     for (const auto& [name, bytes] : x) EXPECT_TRUE(bytes == y.at(name)) << name.toStdString() << " differs";
 }
 
@@ -305,7 +305,9 @@ TEST(BatchSchedulerTest, GnuParallelScriptGivesTheFilesOfOneJob)
     script.start(QStringLiteral("bash"),
                  {QStringLiteral(TRACEWISE_TEST_DATA "/../scripts/batch-parallel.sh"), QStringLiteral("-j"),
                   QStringLiteral("2"), QStringLiteral("--template"), Charts().Template, QStringLiteral("--manifest"),
-                  Charts().Manifest, QStringLiteral("--out"), dir.path()});
+                  Charts().Manifest, QStringLiteral("--out"), dir.path(), QStringLiteral("--station"), Station().Name,
+                  QStringLiteral("--lat"), Station().Lat, QStringLiteral("--lon"), Station().Lon,
+                  QStringLiteral("--alt"), Station().Alt, QStringLiteral("--source"), Station().Source});
     ASSERT_TRUE(script.waitForFinished(120000));
     EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(script.exitCode(), 0);
