@@ -291,26 +291,53 @@ TEST(BatchResumeTest, KilledHalfWayAndStartedAgainGivesTheSameFiles)
     ExpectSameFolders(ReferenceRun(), dir.path());
 }
 
+// The station's options every scheduler's task gets, as words of a command line.
+QStringList StationArguments()
+{
+    return {QStringLiteral("--station"), Station().Name,  QStringLiteral("--lat"), Station().Lat,
+            QStringLiteral("--lon"),     Station().Lon,   QStringLiteral("--alt"), Station().Alt,
+            QStringLiteral("--source"),  Station().Source};
+}
+
+// Runs a scheduler script over the folder into `out`; its exit code.
+int RunScript(const QString& script, QStringList options, const QString& out)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TRACEWISE_BATCH"), QStringLiteral(TRACEWISE_BATCH_PROGRAM));
+    p.setProcessEnvironment(env);
+    options = QStringList{QStringLiteral(TRACEWISE_TEST_DATA "/../scripts/") + script} + options +
+              QStringList{QStringLiteral("--template"), Charts().Template,
+                          QStringLiteral("--manifest"), Charts().Manifest,
+                          QStringLiteral("--out"),      out} +
+              StationArguments();
+    p.start(QStringLiteral("bash"), options);
+    EXPECT_TRUE(p.waitForFinished(180000));
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// A Slurm job array, one task a chart, and its merge after it: what one process gives. Needs a
+// cluster (scripts/slurm-one-node.sh check starts one and runs this).
+TEST(BatchSchedulerTest, SlurmJobArrayGivesTheFilesOfOneJob)
+{
+    if (qEnvironmentVariableIsEmpty("SLURM_CONF") || QStandardPaths::findExecutable(QStringLiteral("sbatch")).isEmpty())
+        GTEST_SKIP() << "no Slurm cluster here (scripts/slurm-one-node.sh check)";
+    QTemporaryDir dir;
+    ASSERT_EQ(RunScript(QStringLiteral("batch-slurm.sh"), {QStringLiteral("--wait")}, dir.path()), 0);
+    // One task a chart: each left its log.
+    EXPECT_EQ(QDir(dir.path() + QStringLiteral("/slurm")).entryList({QStringLiteral("chart-*.log")}).size(), 10);
+    ExpectSameFolders(ReferenceRun(), dir.path());
+}
+
 // GNU parallel running one task a chart gives what one process gives.
 TEST(BatchSchedulerTest, GnuParallelScriptGivesTheFilesOfOneJob)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty())
-        GTEST_SKIP() << "GNU parallel is not installed (TRACEWISE_WITH_SCHEDULERS=1 scripts/install-deps.sh)";
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/install-deps.sh)";
     QTemporaryDir dir;
-    QProcess script;
-    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TRACEWISE_BATCH"), QStringLiteral(TRACEWISE_BATCH_PROGRAM));
-    script.setProcessEnvironment(env);
-    script.start(QStringLiteral("bash"),
-                 {QStringLiteral(TRACEWISE_TEST_DATA "/../scripts/batch-parallel.sh"), QStringLiteral("-j"),
-                  QStringLiteral("2"), QStringLiteral("--template"), Charts().Template, QStringLiteral("--manifest"),
-                  Charts().Manifest, QStringLiteral("--out"), dir.path(), QStringLiteral("--station"), Station().Name,
-                  QStringLiteral("--lat"), Station().Lat, QStringLiteral("--lon"), Station().Lon,
-                  QStringLiteral("--alt"), Station().Alt, QStringLiteral("--source"), Station().Source});
-    ASSERT_TRUE(script.waitForFinished(120000));
-    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(script.exitCode(), 0);
+    EXPECT_EQ(RunScript(QStringLiteral("batch-parallel.sh"), {QStringLiteral("-j"), QStringLiteral("2")}, dir.path()),
+              0);
     ExpectSameFolders(ReferenceRun(), dir.path());
 }
 
