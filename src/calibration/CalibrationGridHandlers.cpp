@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kDone = QStringLiteral("done!");
 const QString kLoadedDone = QStringLiteral("Done!");
+const QString kProposed = QStringLiteral("proposed");
 
 // Rows restored from elsewhere may arrive without their patch bitmaps.
 void EnsurePatches(TBitMapSaved& e, bool labels)
@@ -48,7 +51,9 @@ void TForm1::StringGrid1EditingDone()
     if (c != kValueCol) return;
 
     switch (AcceptGridValue(State, r, t)) {
-    case GridValueResult::Empty: Timer1->start(); break;
+    case GridValueResult::Empty:
+        Timer1->start();
+        break;
     case GridValueResult::NotANumber:
         Dialogs().MessageDlg(QStringLiteral("Input is not a valid number!"), TMsgDlgType::mtError, mbOK);
         Timer1->start();
@@ -58,8 +63,11 @@ void TForm1::StringGrid1EditingDone()
                                  .arg(State.GridPointCount + 1),
                              TMsgDlgType::mtError, mbOK);
         break;
-    case GridValueResult::Added: Label1->setText(QString::number(State.GridPointCount)); break;
-    case GridValueResult::Replaced: break;
+    case GridValueResult::Added:
+        Label1->setText(QString::number(State.GridPointCount));
+        break;
+    case GridValueResult::Replaced:
+        break;
     }
     showStored();
 }
@@ -108,6 +116,10 @@ void TForm1::RecordGridPoint(int x, int y)
     const int i = s.SelRow - 1;
     if (i < 0 || i >= s.GridPointCount || size_t(i) >= s.Rows.size()) return;
     TCalibrationRow& row = s.Rows[size_t(i)];
+    // A pick made replaces the proposal for the same intersection.
+    const bool right = s.PickRight && !s.PickLeft;
+    if (s.PickLeft || s.PickRight)
+        std::erase_if(s.Proposals, [&](const TProposedPick& p) { return p.Row == i && p.Right == right; });
 
     if (s.PickLeft) {
         row.Left = TPoint{x, y};
@@ -152,8 +164,15 @@ void TForm1::ShowGridRowStatus(int r, GridCaptions captions)
     const bool used = r >= 1 && r <= s.GridPointCount && size_t(r - 1) < s.Rows.size();
     const TCalibrationRow* row = used ? &s.Rows[size_t(r - 1)] : nullptr;
     const QString& done = captions == GridCaptions::Loaded ? kLoadedDone : kDone;
-    StringGrid1->SetCells(kLeftCol, r, row && row->LeftPicked ? done : QStringLiteral("?"));
-    StringGrid1->SetCells(kRightCol, r, row && row->RightPicked ? done : QStringLiteral("?"));
+    const auto proposed = [&](bool right) {
+        return row && std::any_of(s.Proposals.begin(), s.Proposals.end(),
+                                  [&](const TProposedPick& p) { return p.Row == r - 1 && p.Right == right; });
+    };
+    const auto status = [&](bool picked, bool right) {
+        return picked ? done : proposed(right) ? kProposed : QStringLiteral("?");
+    };
+    StringGrid1->SetCells(kLeftCol, r, status(row && row->LeftPicked, false));
+    StringGrid1->SetCells(kRightCol, r, status(row && row->RightPicked, true));
 }
 
 void TForm1::ShowCalibrationRows(GridCaptions captions)

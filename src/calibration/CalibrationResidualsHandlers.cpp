@@ -48,7 +48,12 @@ void TForm1::RefreshResidualsPanel()
             if (ShowResidualsMI->isChecked()) ShowResidualsMIClick();
         };
     }
-    if (LastResiduals)
+    if (!State.Proposals.empty()) {
+        std::vector<float> values;
+        for (int i = 0; i < State.GridPointCount && size_t(i) < State.Rows.size(); ++i)
+            values.push_back(State.Rows[size_t(i)].Value);
+        ResidualsPanel->ShowProposals(State.Proposals, values);
+    } else if (LastResiduals)
         ResidualsPanel->ShowResiduals(*LastResiduals, ResidualsMatchRows(*LastResiduals, State));
     else
         ResidualsPanel->ShowNoSolve();

@@ -2,6 +2,7 @@
 // basic-data file.
 #include "calibration/BasicDataFile.h"
 #include "calibration/CalibrationSolve.h"
+#include "calibration/ChartRegistration.h"
 #include "platform/TextFormat.h"
 #include "shell/uVellum.h"
 #include "trace/PrintedValueLines.h"
@@ -36,12 +37,18 @@ TForm1::SolveResult TForm1::SolveCalibration(bool keepHandTrace)
     const QString printNote = FindPrintForValues(s, chartType);
     if (!printNote.isEmpty()) statusBar()->showMessage(printNote);
     ShowSolvedCalibration(chartType);
+    // The next chart of the sequence is registered against this one, as it is shown now.
+    auto calibrated = std::make_shared<CalibratedChart>();
+    calibrated->Raster = s.BareImage.Image();
+    calibrated->Rows.assign(s.Rows.begin(),
+                            s.Rows.begin() + std::min<std::ptrdiff_t>(s.GridPointCount, std::ptrdiff_t(s.Rows.size())));
+    calibrated->ImagePath = s.ImageFileName;
+    LastCalibrated = std::move(calibrated);
 
     ScanBtn->setEnabled(true);
     QString error;
     // Named after the image on screen, whatever file a refused load may have offered since.
-    const BasicDataSetup setup{s.ImageFileName, chartType, LineColorRG->ItemIndex(),
-                               MarksColorRG->ItemIndex()};
+    const BasicDataSetup setup{s.ImageFileName, chartType, LineColorRG->ItemIndex(), MarksColorRG->ItemIndex()};
     if (!SaveSetupFile(s, setup, error, keepHandTrace ? HandTraceBlockText(s) : std::string())) {
         Dialogs().MessageDlg(error, TMsgDlgType::mtError, mbOK);
         return SolveResult::SolvedFileNotWritten;

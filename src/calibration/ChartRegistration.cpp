@@ -6,16 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <numbers>
 #include <optional>
 
 namespace {
 
-// The grids are aligned on a copy about this wide: enough lines resolved to register to a pixel
-// of it, small enough that the alignment costs less than decoding a large scan.
-constexpr int kAlignWidth = 1024;
+// The grids are aligned on a copy of about this many pixels: enough lines resolved to register to
+// a pixel of it, few enough that the alignment costs less than decoding a large scan.
+constexpr double kAlignPixels = 160000;
 // The coarse copy the first (translation) estimate is made on is this many times smaller again.
 constexpr int kCoarseFactor = 4;
 // Below this correlation of the aligned grids the registration is not trusted.
@@ -120,14 +118,41 @@ cv::Mat GridMask(const cv::Mat& bgra, const GridInk& g)
     return mask;
 }
 
-// The raster reduced by a whole factor (an area average), cut to a multiple of it so the
-// library's fast path applies.
+// The raster reduced by a whole factor: each pixel the mean of a factor x factor block (the
+// remainder at the right and bottom dropped). Rows of blocks in parallel: a large scan is read
+// once, at the memory's pace.
 cv::Mat Reduce(const cv::Mat& full, int factor)
 {
     if (factor <= 1) return full.clone();
-    const cv::Mat cut = full(cv::Rect(0, 0, full.cols / factor * factor, full.rows / factor * factor));
-    cv::Mat out;
-    cv::resize(cut, out, cv::Size(cut.cols / factor, cut.rows / factor), 0, 0, cv::INTER_AREA);
+    const int w = full.cols / factor, h = full.rows / factor;
+    cv::Mat out(h, w, CV_8UC4);
+    const int area = factor * factor;
+    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) {
+        std::vector<int> sum(size_t(w) * 3);
+        for (int y = range.start; y < range.end; ++y) {
+            std::fill(sum.begin(), sum.end(), 0);
+            for (int dy = 0; dy < factor; ++dy) {
+                const uchar* p = full.ptr<uchar>(y * factor + dy);
+                int* acc = sum.data();
+                for (int x = 0; x < w; ++x, acc += 3) {
+                    int b = 0, g = 0, r = 0;
+                    for (int dx = 0; dx < factor; ++dx, p += 4) {
+                        b += p[0];
+                        g += p[1];
+                        r += p[2];
+                    }
+                    acc[0] += b;
+                    acc[1] += g;
+                    acc[2] += r;
+                }
+            }
+            uchar* o = out.ptr<uchar>(y);
+            for (int x = 0; x < w; ++x, o += 4) {
+                for (int c = 0; c < 3; ++c) o[c] = uchar((sum[size_t(3 * x + c)] + area / 2) / area);
+                o[3] = 255;
+            }
+        }
+    });
     return out;
 }
 
@@ -225,7 +250,9 @@ std::optional<Crossing> FindCrossing(const QImage& image, const GridInk& g, QPoi
 
     Crossing c;
     QPointF at = p0;
-    for (int pass = 0; pass < 2; ++pass) {
+    // Each pass starts where the last found the crossing: the lines' directions, known only
+    // roughly, cost less the nearer it starts.
+    for (int pass = 0; pass < 3; ++pass) {
         const int r = pass == 0 ? reach : std::max(2, reach / 3);
         LineProfile pu{std::vector<double>(size_t(2 * half + 1), 0.0), half};
         LineProfile pv = pu;
@@ -356,8 +383,8 @@ ChartRegistration RegisterChart(const QImage& previousImage, const std::vector<T
     const cv::Mat prevFull = Wrap(prevRgb), nextFull = Wrap(nextRgb);
 
     // One factor for both, so the two copies are alike.
-    const int widest = std::max(prevFull.cols, nextFull.cols);
-    const int factor = std::max(1, int(std::lround(double(widest) / kAlignWidth)));
+    const double largest = std::max(double(prevFull.cols) * prevFull.rows, double(nextFull.cols) * nextFull.rows);
+    const int factor = std::max(1, int(std::lround(std::sqrt(largest / kAlignPixels))));
     const cv::Mat prevSmall = Reduce(prevFull, factor), nextSmall = Reduce(nextFull, factor);
     const GridInk prevInk = FindGridInk(prevSmall), nextInk = FindGridInk(nextSmall);
     if (!prevInk.Found) return Refuse(RegistrationRefusal::BlankPrevious);
@@ -389,24 +416,14 @@ ChartRegistration RegisterChart(const QImage& previousImage, const std::vector<T
     cv::minMaxLoc(shifts, nullptr, &response, nullptr, &best);
     const cv::Point2d shift(best.x - mx, best.y - my);
     cv::Mat warp = (cv::Mat_<double>(2, 3) << 1, 0, shift.x, 0, 1, shift.y);
-    const bool dbg = std::getenv("REGDBG");
-    if (dbg) std::fprintf(stderr, "factor %d shift %.2f %.2f resp %.3f\n", factor, shift.x, shift.y, response);
     double score = 0;
     if (!Align(prevCoarse, nextCoarse, warp, score, 60, 1e-4))
         return Refuse(RegistrationRefusal::WeakCorrelation, score);
 
-    if (dbg)
-        std::fprintf(stderr, "coarse %.4f %.4f %.2f / %.4f %.4f %.2f score %.3f\n", warp.at<double>(0, 0),
-                     warp.at<double>(0, 1), warp.at<double>(0, 2), warp.at<double>(1, 0), warp.at<double>(1, 1),
-                     warp.at<double>(1, 2), score);
     // Fine: the lines themselves.
     const double coarseCentre = (kCoarseFactor - 1) / 2.0;
     warp = Rescale(warp, kCoarseFactor, coarseCentre);
-    if (!Align(prevMask, nextMask, warp, score, 80, 1e-5)) return Refuse(RegistrationRefusal::WeakCorrelation, score);
-    if (dbg)
-        std::fprintf(stderr, "fine %.4f %.4f %.2f / %.4f %.4f %.2f score %.3f\n", warp.at<double>(0, 0),
-                     warp.at<double>(0, 1), warp.at<double>(0, 2), warp.at<double>(1, 0), warp.at<double>(1, 1),
-                     warp.at<double>(1, 2), score);
+    if (!Align(prevMask, nextMask, warp, score, 50, 1e-5)) return Refuse(RegistrationRefusal::WeakCorrelation, score);
     if (score < kMinScore) return Refuse(RegistrationRefusal::WeakCorrelation, score);
 
     ChartRegistration out;
@@ -414,6 +431,8 @@ ChartRegistration RegisterChart(const QImage& previousImage, const std::vector<T
     const cv::Mat full = Rescale(warp, factor, (factor - 1) / 2.0);
     for (int i = 0; i < 6; ++i) out.Transform.M[size_t(i)] = full.at<double>(i / 3, i % 3);
     const ChartTransform& t = out.Transform;
+    if (!std::all_of(t.M.begin(), t.M.end(), [](double v) { return std::isfinite(v); }))
+        return Refuse(RegistrationRefusal::WeakCorrelation, score);
     const double shear = std::hypot(t.M[0] - t.M[4], t.M[1] + t.M[3]) / 2;
     if (std::fabs(t.RotationDegrees()) > kMaxTurnDegrees || std::fabs(t.Scale() - 1) > kMaxScaleOff ||
         shear > kMaxShear)

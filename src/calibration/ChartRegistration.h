@@ -13,6 +13,18 @@
 #include <array>
 #include <vector>
 
+/// A calibrated chart to register the next one against: its raster as shown when it was
+/// calibrated (turned upright) and its rows in use.
+struct CalibratedChart {
+    QImage Raster;
+    std::vector<TCalibrationRow> Rows;
+    QString ImagePath; ///< for messages
+};
+
+/// The chart a basic-data file describes: its rows and its image, decoded and turned as the file
+/// says. False and `error` (naming the file) when either cannot be read.
+bool ReadCalibratedChart(const QString& basicDataPath, CalibratedChart& out, QString& error);
+
 /// Why a registration was not trusted.
 enum class RegistrationRefusal {
     None,            ///< trusted

@@ -140,7 +140,10 @@ RedisplayOutcome RedisplayOverlaysIn(Canvas& display, const QImage& bare, const 
 RedisplayOutcome DrawOverlays(Canvas& display, const TChartState& s, const OverlayControls& c)
 {
     if (s.HandCount > 0 && c.ShowHandTrace) {
-        if (!c.LineColorKnown) return RedisplayOutcome::LineColorUnknown;
+        if (!c.LineColorKnown) {
+            DrawProposedPicks(display, s);
+            return RedisplayOutcome::LineColorUnknown;
+        }
         DrawHandTrace(display, s, c, 2);
     }
     if (c.ShowControlPoints) DrawControlPoints(display, s, c);
@@ -149,6 +152,8 @@ RedisplayOutcome DrawOverlays(Canvas& display, const TChartState& s, const Overl
     if (c.ShowPrintedLines && s.PrintedLines) DrawPrintedLines(display, *s.PrintedLines);
     // On top of everything: an arrow along a row's value line must not vanish under it.
     if (c.ShowControlPoints && c.Residuals) DrawResidualArrows(display, *c.Residuals);
+    // Over all: the proposals wait for the operator's word.
+    DrawProposedPicks(display, s);
     return RedisplayOutcome::Drawn;
 }
 
@@ -170,9 +175,12 @@ void DrawControlPoints(Canvas& display, const TChartState& s, const OverlayContr
     display.Pen.Mode = TPenMode::pmCopy;
     const size_t rows = s.Rows.size();
     for (int i = 0; i < s.GridPointCount && size_t(i) < rows; ++i) {
-        // Only the first marker drawn carries the labels of a pending pick.
-        DrawCrossMarker(display, c, s.Rows[size_t(i)].Left.X, s.Rows[size_t(i)].Left.Y, i == 0 && s.PickLeft);
-        DrawCrossMarker(display, c, s.Rows[size_t(i)].Right.X, s.Rows[size_t(i)].Right.Y, false);
+        // Only the first marker drawn carries the labels of a pending pick. A side not picked on
+        // this chart (the next of a sequence) has no marker.
+        const TCalibrationRow& r = s.Rows[size_t(i)];
+        if (r.LeftPicked || (i == 0 && s.PickLeft))
+            DrawCrossMarker(display, c, r.Left.X, r.Left.Y, i == 0 && s.PickLeft);
+        if (r.RightPicked) DrawCrossMarker(display, c, r.Right.X, r.Right.Y, false);
     }
 }
 
@@ -194,6 +202,20 @@ void DrawCrossMarker(Canvas& display, const OverlayControls& c, int x, int y, bo
         display.TextOut(std::max(0, x - 40), y, c.PickLabel);
         display.TextOut(c.ViewWidth - 40, y, c.PickLabel);
     }
+}
+
+void DrawProposedPicks(Canvas& display, const TChartState& s)
+{
+    display.Pen.Color = kProposedMarkColor;
+    display.Pen.Width = 2;
+    display.Pen.Mode = TPenMode::pmCopy;
+    for (const TProposedPick& p : s.Proposals) {
+        display.MoveTo(p.At.X - 8, p.At.Y - 8);
+        display.LineTo(p.At.X + 8, p.At.Y + 8);
+        display.MoveTo(p.At.X - 8, p.At.Y + 8);
+        display.LineTo(p.At.X + 8, p.At.Y - 8);
+    }
+    display.Pen.Width = 1;
 }
 
 void DrawDataOverlay(Canvas& display, const TChartState& s, const OverlayControls& c)

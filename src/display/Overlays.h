@@ -40,8 +40,9 @@ enum class RedisplayOutcome { Drawn, LineColorUnknown };
 /// the whole raster dirty.
 void CopyBareImage(Canvas& display, const QImage& bare);
 
-/// Copies `bare` back and draws the switched-on overlays in their covering order. Stops
-/// after the copy when a hand trace is to be shown but its colour is not known.
+/// Copies `bare` back and draws the switched-on overlays in their covering order, the proposed
+/// picks last. Stops after the copy (and the proposals) when a hand trace is to be shown but its
+/// colour is not known.
 RedisplayOutcome RedisplayOverlays(Canvas& display, const QImage& bare, const TChartState& s, const OverlayControls& c);
 
 /// The switched-on overlays over whatever `display` holds, in their covering order.
@@ -60,6 +61,9 @@ bool ControlPointsEndPick(const TChartState& s, const OverlayControls& c);
 /// `labels`. A drawn marker means the pick was recorded: the caller ends it.
 void DrawCrossMarker(Canvas& display, const OverlayControls& c, int x, int y, bool labels);
 void DrawDataOverlay(Canvas& display, const TChartState& s, const OverlayControls& c);
+/// A diagonal cross in kProposedMarkColor at every proposed pick: not a pick until accepted.
+void DrawProposedPicks(Canvas& display, const TChartState& s);
+inline constexpr TColor kProposedMarkColor = 0x000080FF; // orange: apart from the four mark colours
 /// Each found printed value line along its followed length, one pixel wide in kPrintedLineColor.
 void DrawPrintedLines(Canvas& display, const PrintedValueLines& lines);
 inline constexpr TColor kPrintedLineColor = 0x00FF00FF; // magenta: no chart prints in it

@@ -1,4 +1,5 @@
 // The spreadsheet view of the series, the test series, and the next chart of a sequence.
+#include "calibration/ChartRegistration.h"
 #include "output/DataFile.h"
 #include "output/ImageSequence.h"
 #include "output/SeriesSlots.h"
@@ -38,7 +39,7 @@ void TForm1::NextImageMIClick()
     if (EndTraceFirst([this] { NextImageMIClick(); })) return;
     const TUndoStep chart = NewChart();
     TChartState& s = State;
-    if (OpenPictureDialog1.Execute()) LoadChartImage(OpenPictureDialog1.FileName);
+    const bool loaded = OpenPictureDialog1.Execute() && LoadChartImage(OpenPictureDialog1.FileName);
 
     // The values stay; the intersections are picked again on the new chart.
     for (int r = 1; r <= s.GridPointCount && size_t(r - 1) < s.Rows.size(); ++r) {
@@ -47,6 +48,8 @@ void TForm1::NextImageMIClick()
         row.LeftMark.Saved = row.RightMark.Saved = false;
         ShowGridRowStatus(r);
     }
+    // The new scan's intersections proposed from the last chart calibrated.
+    if (loaded && LastCalibrated) ProposePicksFrom(*LastCalibrated);
 
     if (Dialogs().MessageDlg(QStringLiteral("Guess Dates to next image dates?"), TMsgDlgType::mtConfirmation,
                              mbYes | mbNo) != mrYes)

@@ -347,7 +347,7 @@ void TForm1::BuildLayout()
     // Calibration panel
     Panel3 = MakePanel(client, "Panel3", QRect(792, 398, 272, 296), kSkyBlue);
     StringGrid1 = Named(new TStringGrid(4, 13, Panel3), "StringGrid1");
-    StringGrid1->setGeometry(8, 8, 256, 200);
+    StringGrid1->setGeometry(8, 8, 256, 168);
     const char* gridTitles[4] = {"Point#", "Value", "Left", "Right"};
     for (int c = 0; c < 4; ++c) StringGrid1->SetCells(c, 0, QString::fromLatin1(gridTitles[c]));
     StringGrid1->SetColumnReadOnly(kRowNumberCol, true);
@@ -364,6 +364,11 @@ void TForm1::BuildLayout()
     DoneGridBtn->setAccessibleName(QStringLiteral("Done (calibration)"));
     ScanBtn = MakeButton(Panel3, "ScanBtn", QStringLiteral("Scan"), QRect(192, 214, 70, 28));
     ScanBtn->setEnabled(false);
+    ProposePicksBtn = MakeButton(Panel3, "ProposePicksBtn", QStringLiteral("Propose Picks"), QRect(8, 182, 100, 26));
+    AcceptProposedBtn =
+        MakeButton(Panel3, "AcceptProposedBtn", QStringLiteral("Accept Proposed Picks"), QRect(112, 182, 152, 26));
+    AcceptProposedBtn->setEnabled(false);
+
     Label7 = MakeLabel(Panel3, "Label7", QStringLiteral("Progress"), 8, 248, 110);
     Label7->hide();
     ProgressBar1 = Named(new QProgressBar(Panel3), "ProgressBar1");
@@ -481,6 +486,8 @@ void TForm1::BindEvents()
     connect(ClearGridBtn, &QPushButton::clicked, this, [this] { ClearGridBtnClick(); });
     connect(DoneGridBtn, &QPushButton::clicked, this, [this] { DoneGridBtnClick(); });
     connect(ScanBtn, &QPushButton::clicked, this, [this] { ScanBtnClick(); });
+    connect(ProposePicksBtn, &QPushButton::clicked, this, [this] { ProposePicksBtnClick(); });
+    connect(AcceptProposedBtn, &QPushButton::clicked, this, [this] { AcceptProposedBtnClick(); });
     EditRG->OnClick = [this] { EditRGClick(); };
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(DoneBtn, &QPushButton::clicked, this, [this] { DoneBtnClick(); });

@@ -32,6 +32,7 @@ class TResidualsPanel;
 class TSeriesPlot;
 class QDockWidget;
 struct CalibrationResiduals;
+struct CalibratedChart;
 struct DatesDoneNeeds;
 struct OverlayControls;
 struct SefStation;
@@ -113,6 +114,8 @@ public:
     QPushButton* ClearGridBtn;
     QPushButton* DoneGridBtn;
     QPushButton* ScanBtn;
+    QPushButton* ProposePicksBtn;   // "Propose Picks": from the last chart calibrated, or a basic-data file
+    QPushButton* AcceptProposedBtn; // "Accept Proposed Picks"
     QProgressBar* ProgressBar1;
     QLabel* Label7;
     QLabel* Label14;
@@ -297,6 +300,18 @@ public:
     void ShowCalibrationRows(GridCaptions captions = GridCaptions::Typed);
     /// The "Left" and "Right" status cells of grid row r, from the chart state.
     void ShowGridRowStatus(int r, GridCaptions captions = GridCaptions::Typed);
+
+    // ---- picks proposed from the last chart ----
+    void ProposePicksBtnClick();
+    void AcceptProposedBtnClick();
+    /// The last chart calibrated since the program started (its raster as shown and its rows),
+    /// the one the next chart is registered against; null before the first solve.
+    std::shared_ptr<const CalibratedChart> LastCalibrated;
+    /// Registers the chart on screen against `reference` and shows the proposals, or says why
+    /// there are none (nothing else changes then).
+    void ProposePicksFrom(const CalibratedChart& reference);
+    /// The proposals on the display, in the grid's cells, in the buttons and in the residual table.
+    void ShowProposals();
 
     // ---- calibration residuals ----
     /// The residual table; made when first shown.

@@ -53,6 +53,16 @@ struct TCalibrationRow {
     bool operator==(const TCalibrationRow&) const = default;
 };
 
+/// An intersection proposed for a calibration row from the last chart of the sequence: not a
+/// pick until accepted.
+struct TProposedPick {
+    int Row = 0;        ///< index into Rows
+    bool Right = false; ///< the right time line's intersection, else the left's
+    TPoint At;
+    double Residual = 0; ///< pixels between where the registration mapped it and the crossing found
+    bool operator==(const TProposedPick&) const = default;
+};
+
 /// One pluviogram siphon drop found on a hand trace.
 struct TSpikes {
     int X = 0;
@@ -106,6 +116,9 @@ struct TChartState {
     int SelCol = 0, SelRow = 0;
     bool SkipEditCheck = false;
     bool GridComplete = false;
+    /// Picks proposed by registering this chart against the last one; a hand pick of the same
+    /// intersection replaces its proposal.
+    std::vector<TProposedPick> Proposals;
 
     // Time axis and mappings
     TDateTime LeftTime = 0, RightTime = 0, StartTime = 0, EndTime = 0;

@@ -111,6 +111,33 @@ void TResidualsPanel::ShowNoSolve()
     CaptionLbl->setText(QStringLiteral("No calibration has been solved yet. Press Done under the grid."));
 }
 
+void TResidualsPanel::ShowProposals(const std::vector<TProposedPick>& proposals, const std::vector<float>& values)
+{
+    shown_ = CalibrationResiduals{};
+    ResidualsGrid->clearContents();
+    ResidualsGrid->setRowCount(int(values.size()));
+    QStringList rowNames;
+    for (size_t k = 0; k < values.size(); ++k) {
+        rowNames << QString::number(k + 1);
+        auto* value = new QTableWidgetItem(Number(values[k], "%.2f"));
+        value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ResidualsGrid->setItem(int(k), colValue, value);
+    }
+    double worst = 0;
+    for (const TProposedPick& p : proposals) {
+        if (p.Row < 0 || size_t(p.Row) >= values.size()) continue;
+        auto* item = new QTableWidgetItem(Number(p.Residual, "%.2f"));
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        item->setForeground(QColor(0xFF, 0x80, 0x00));
+        ResidualsGrid->setItem(p.Row, p.Right ? colRightPx : colLeftPx, item);
+        worst = std::max(worst, p.Residual);
+    }
+    ResidualsGrid->setVerticalHeaderLabels(rowNames);
+    CaptionLbl->setText(QStringLiteral("Proposed picks: each one's pixels from where the registration put it to the "
+                                       "crossing found there (largest %1 px).\nAccept Proposed Picks makes them picks.")
+                            .arg(Number(worst, "%.1f")));
+}
+
 void TResidualsPanel::ShowResiduals(const CalibrationResiduals& r, bool current)
 {
     shown_ = r;

@@ -1,4 +1,5 @@
 #pragma once
+#include "state/ChartState.h"
 // The calibration residuals as a table beside the window: one line per calibration row, the
 // root mean square of each column below, the worst row highlighted. A view only: the
 // calibration grid stays where it is.
@@ -27,6 +28,10 @@ public:
     void ShowResiduals(const CalibrationResiduals& r, bool current);
     /// Empties the table and says that nothing has been solved yet.
     void ShowNoSolve();
+    /// The picks proposed for the grid's rows (`values` in grid order): each proposal's residual,
+    /// the pixels between where the registration put it and the crossing found there, in the
+    /// pixel column of its side.
+    void ShowProposals(const std::vector<TProposedPick>& proposals, const std::vector<float>& values);
 
     QLabel* CaptionLbl;
     QTableWidget* ResidualsGrid;

@@ -1,11 +1,15 @@
 // The next chart's picks proposed from the last: registered on the printed grid, snapped to
 // the crossings, refused where the scans do not show the same form the same way up.
 #include "ChartSequence.h"
+#include "FormFixture.h"
 #include "calibration/ChartRegistration.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
@@ -82,7 +86,121 @@ const SequenceCase kSequences[] = {
     {"PluviogramBack", T::Pluviogram, Take(-190, 70, 2.0, 0.98, kGrey, 13, 75)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sequences, NextChartProposals, ::testing::ValuesIn(kSequences),
+INSTANTIATE_TEST_SUITE_P(NextChart, NextChartProposals, ::testing::ValuesIn(kSequences),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+
+namespace {
+
+struct RefusalCase {
+    const char* Name;
+    std::function<QImage(const ScannedChart& previous)> Next;
+    RegistrationRefusal Refusal;
+    const char* Says;
+};
+
+QImage Paper(QSize size, TColor tone)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(ColorToQColor(tone));
+    return image;
+}
+
+QImage Jpeg(const QImage& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGB32);
+}
+
+SyntheticChartOptions Form(SyntheticChartType type)
+{
+    return SyntheticChartOptions::ForType(type).ScaledTo(1600, 720);
+}
+
+const RefusalCase kRefusals[] = {
+    {"BlankPage", [](const ScannedChart& p) { return Jpeg(Paper(p.Image.size(), kCream), 75); },
+     RegistrationRefusal::BlankPage, "blank page"},
+    {"HygrogramAfterBarogram",
+     [](const ScannedChart&) {
+         return ScanChart(Form(SyntheticChartType::Hygrogram), Take(30, 20, 0.5, 1, kCream, 5, 75)).Image;
+     },
+     RegistrationRefusal::OtherForm, "different chart form"},
+    {"QuarterTurned", [](const ScannedChart& p) { return p.Image.transformed(QTransform().rotate(90)); },
+     RegistrationRefusal::QuarterTurned, "quarter turn"},
+    // Another print of the same size: fewer value lines, other time lines and arcs.
+    {"ThermogramOfAnotherPrint",
+     [](const ScannedChart&) {
+         SyntheticChartOptions o = Form(SyntheticChartType::Thermogram);
+         o.ValueLines = 7;
+         o.TimeLineStepMinutes = 180;
+         o.RadiusX *= 1.6;
+         o.RadiusY *= 1.6;
+         return ScanChart(o, Take(0, 0, 0, 1, kGrey, 3, 75)).Image;
+     },
+     RegistrationRefusal::OtherForm, "different chart form"},
+    {"NoChartAtAll", [](const ScannedChart& p) { return TestPicture(p.Image.width(), p.Image.height()); },
+     RegistrationRefusal::WeakCorrelation, "well enough"},
+};
+
+class NextChartRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(NextChartRefusals, SayWhyAndProposeNothing)
+{
+    const RefusalCase& c = GetParam();
+    const ScannedChart previous = ScanChart(Form(SyntheticChartType::Barogram), ScanTake{});
+    const std::vector<TCalibrationRow> rows = TruthPicks(previous, SpreadLines(previous.Chart));
+    const QImage next = c.Next(previous);
+
+    const ChartRegistration reg = RegisterChart(previous.Image, rows, next);
+    EXPECT_FALSE(reg.Trusted);
+    EXPECT_EQ(reg.Refusal, c.Refusal) << reg.Message.toStdString() << " score " << reg.Score;
+    EXPECT_TRUE(reg.Picks.empty());
+    EXPECT_TRUE(reg.Message.contains(QString::fromLatin1(c.Says))) << reg.Message.toStdString();
+    std::vector<TCalibrationRow> accepted = rows;
+    EXPECT_EQ(AcceptProposedPicks(reg, accepted), 0);
+    EXPECT_EQ(accepted, rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(NextChart, NextChartRefusals, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(RegisterChart, WithoutAPickThereIsNothingToPropose)
+{
+    const ScannedChart previous = ScanChart(Form(SyntheticChartType::Barogram), ScanTake{});
+    std::vector<TCalibrationRow> rows = TruthPicks(previous, {0, 5, 10});
+    for (TCalibrationRow& r : rows) r.LeftPicked = r.RightPicked = false;
+    const ChartRegistration reg = RegisterChart(previous.Image, rows, previous.Image);
+    EXPECT_EQ(reg.Refusal, RegistrationRefusal::NoPicks);
+    EXPECT_FALSE(reg.Message.isEmpty());
+}
+
+// Accepting sets exactly the proposals as picks and leaves the values and marks as they were.
+TEST(RegisterChart, AcceptingMakesEveryProposalAPick)
+{
+    const SyntheticChartOptions form = Form(SyntheticChartType::Barogram);
+    const ScannedChart previous = ScanChart(form, ScanTake{});
+    const ScannedChart next = ScanChart(form, Take(-80, 50, 1.0, 1.01, kCream, 4, 75));
+    const std::vector<TCalibrationRow> rows = TruthPicks(previous, {1, 5, 9});
+    const ChartRegistration reg = RegisterChart(previous.Image, rows, next.Image);
+    ASSERT_TRUE(reg.Trusted) << reg.Message.toStdString();
+    std::vector<TCalibrationRow> cleared = rows;
+    for (TCalibrationRow& r : cleared) r.LeftPicked = r.RightPicked = false;
+    ASSERT_EQ(AcceptProposedPicks(reg, cleared), 6);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(cleared[i].Value, rows[i].Value);
+        EXPECT_TRUE(cleared[i].LeftPicked && cleared[i].RightPicked);
+        const size_t line = std::vector<size_t>{1, 5, 9}[i];
+        EXPECT_LE(
+            std::hypot(cleared[i].Left.X - next.LeftTruth[line].x(), cleared[i].Left.Y - next.LeftTruth[line].y()),
+            1.0);
+        EXPECT_LE(
+            std::hypot(cleared[i].Right.X - next.RightTruth[line].x(), cleared[i].Right.Y - next.RightTruth[line].y()),
+            1.0);
+    }
+}
 
 } // namespace
