@@ -62,12 +62,13 @@ bool LoadBatchTemplate(const QString& path, BatchTemplate& out, QString& error)
         error = QStringLiteral("The template %1 names no chart type.").arg(path);
         return false;
     }
-    QImage image;
-    if (!DecodeImageFile(t.Content.Setup.ImagePath, image, message)) {
-        error = QStringLiteral("The template's image %1 cannot be read: %2").arg(t.Content.Setup.ImagePath, message);
+    // Its raster as the window registers the next chart against it.
+    CalibratedChart reference;
+    if (!ReadCalibratedChart(path, reference, message)) {
+        error = QStringLiteral("The template cannot be used: %1").arg(message);
         return false;
     }
-    t.Raster = t.Content.RotationAngle != 0 ? RotateRaster(image, t.Content.RotationAngle) : image;
+    t.Raster = reference.Raster;
     out = std::move(t);
     return true;
 }
