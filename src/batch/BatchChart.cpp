@@ -118,8 +118,10 @@ ChartOutcome ProcessChart(const BatchTemplate& tpl, const ManifestChart& chart, 
     s.StartTime = chart.Start;
     s.EndTime = chart.End;
     s.ImageFileName = chart.ImagePath;
-    s.SourceImage = source;
+    // The scan is held once: as the bare display, which the trace then draws on (nothing reads it
+    // as bare after that), so no copy of a large raster is made.
     s.BareImage.Assign(s.RotationAngle != 0 ? RotateRaster(source, s.RotationAngle) : source);
+    source = QImage();
     s.ImageLoaded = s.ColorsReady = s.GridComplete = true;
     const BasicDataSetup setup{chart.ImagePath, chartType, tpl.Content.Setup.LineColor, tpl.Content.Setup.MarksColor};
 
@@ -161,7 +163,7 @@ ChartOutcome ProcessChart(const BatchTemplate& tpl, const ManifestChart& chart, 
     }
 
     // The display the trace reads and draws on, as "Scan" leaves it: the bare image.
-    QImage display = s.BareImage.Image().copy();
+    QImage& display = s.BareImage.Image();
     const std::optional<TPoint> start =
         FindInkOnTimeLine(s, chartType, TraceRaster::Of(&display), s.StartTime, s.TraceColor, s.BackColor, s.GridColor);
     if (!start) {

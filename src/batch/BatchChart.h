@@ -43,7 +43,7 @@ struct ChartOutcome {
     ReportLine Report;
     std::optional<std::string> BasicData; ///< the basic-data file, as the window's solve writes it
     std::optional<ChartSeries> Series;    ///< only for a chart traced from its start time
-    TChartState State;                    ///< where the pipeline left the chart
+    TChartState State; ///< where the pipeline left the chart (its bare image with the trace drawn on it)
 };
 
 /// A chart state as a fresh window holds it (colour table, marks, time step).

@@ -167,6 +167,26 @@ private:
 
 } // namespace
 
+void RunCharts(const BatchTemplate& tpl, const std::vector<const ManifestChart*>& charts, const BatchBounds& bounds,
+               const QString& out, int jobs, const ChartRegistrar& registrar, const ChartDone& done)
+{
+    std::atomic<size_t> next{0};
+    const auto work = [&]() {
+        for (size_t i = next++; i < charts.size(); i = next++) {
+            const ChartOutcome o = ProcessChart(tpl, *charts[i], bounds, registrar);
+            QString why;
+            const bool written = WriteChartResult(out, charts[i]->ImagePath, o.BasicData ? &*o.BasicData : nullptr,
+                                                  o.Series ? &*o.Series : nullptr, o.Report, why);
+            done(o, written, why);
+        }
+    };
+    const int threads = std::min<int>(jobs, int(charts.size()));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+}
+
 int RunBatch(const BatchOptions& options, std::FILE* progress, BatchSummary& summary, QString& error,
              const ChartRegistrar& registrar)
 {
@@ -214,35 +234,24 @@ int RunBatch(const BatchOptions& options, std::FILE* progress, BatchSummary& sum
         BatchTemplate tpl;
         if (!LoadBatchTemplate(options.Template, tpl, error)) return 1;
         Progress bar(progress, int(todo.size()));
-        std::atomic<size_t> next{0};
         std::mutex mutex;
-        const auto work = [&]() {
-            for (size_t i = next++; i < todo.size(); i = next++) {
-                const ChartOutcome o = ProcessChart(tpl, *todo[i], options.Bounds, registrar);
-                QString why;
-                const bool written = WriteChartResult(out, todo[i]->ImagePath, o.BasicData ? &*o.BasicData : nullptr,
-                                                      o.Series ? &*o.Series : nullptr, o.Report, why);
-                {
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    ++summary.Done;
-                    if (!written) {
-                        ++summary.Failed;
-                        if (error.isEmpty()) error = why;
-                    } else if (o.Report.Flag == kFlagOk) {
-                        ++summary.Ok;
-                    } else {
-                        ++summary.Review;
-                    }
-                }
-                if (!written) bar.Line(why.toStdString());
-                bar.ChartDone(o.Report);
-            }
-        };
-        const int threads = std::min<int>(options.Jobs, int(todo.size()));
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-        work();
-        for (std::thread& t : pool) t.join();
+        RunCharts(tpl, todo, options.Bounds, out, options.Jobs, registrar,
+                  [&](const ChartOutcome& o, bool written, const QString& why) {
+                      {
+                          const std::lock_guard<std::mutex> lock(mutex);
+                          ++summary.Done;
+                          if (!written) {
+                              ++summary.Failed;
+                              if (error.isEmpty()) error = why;
+                          } else if (o.Report.Flag == kFlagOk) {
+                              ++summary.Ok;
+                          } else {
+                              ++summary.Review;
+                          }
+                      }
+                      if (!written) bar.Line(why.toStdString());
+                      bar.ChartDone(o.Report);
+                  });
     }
     if (summary.Failed > 0) return 1;
     // One task of a scheduler's array does its chart only; the whole run joins them.

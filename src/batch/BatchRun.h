@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <vector>
 
 struct BatchOptions {
     QString Template;
@@ -37,6 +39,15 @@ struct BatchSummary {
     int Ok = 0, Review = 0;
     int Failed = 0; ///< whose files could not be written
 };
+
+/// Called as each chart ends, from the thread that did it: its outcome, and whether its files
+/// are in place (else why not).
+using ChartDone = std::function<void(const ChartOutcome&, bool written, const QString& why)>;
+
+/// The pool of a run: `charts` done `jobs` at a time against `tpl`, each written into `out` as
+/// soon as it ends.
+void RunCharts(const BatchTemplate& tpl, const std::vector<const ManifestChart*>& charts, const BatchBounds& bounds,
+               const QString& out, int jobs, const ChartRegistrar& registrar, const ChartDone& done);
 
 /// Runs the batch; progress on `progress` (one line that updates on a terminal, one log line per
 /// chart otherwise). Returns the exit status: 0 when every chart has a result and the merge (of
