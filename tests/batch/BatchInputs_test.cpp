@@ -8,6 +8,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -222,6 +227,49 @@ TEST_F(BatchRefusalTest, MissingOrDamagedImageIsAChartForReview)
     }
     // The chart that could be done is in the station's file.
     EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("series.csv"))));
+}
+
+// Progress: one log line per chart into a file or pipe, one updating line on a terminal.
+TEST_F(BatchRefusalTest, ProgressIsALogLineAChartOrOneLineOnATerminal)
+{
+    const QString manifest = Manifest("gone.jpg,07/03/2019 08:00,09/03/2019 08:00,07/03/2019 09:00,09/03/2019 07:00\n");
+    {
+        std::FILE* log = std::tmpfile();
+        ASSERT_TRUE(log);
+        BatchSummary summary;
+        QString error;
+        RunBatch(Options(manifest, folder_->Template), log, summary, error);
+        std::rewind(log);
+        std::string text(4096, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), log));
+        std::fclose(log);
+        EXPECT_EQ(text.find('\r'), std::string::npos);
+        EXPECT_NE(
+            text.find("/2 " + QDir(folder_->Folder).filePath(QStringLiteral("c1_newink.png")).toStdString() + " ok\n"),
+            std::string::npos)
+            << text;
+        EXPECT_NE(text.find("/2 gone.jpg review: image not read: "), std::string::npos) << text;
+        EXPECT_NE(text.find("merged 1 of 2 charts into "), std::string::npos) << text;
+    }
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    std::FILE* terminal = fdopen(slave, "w");
+    ASSERT_TRUE(terminal);
+    BatchOptions again = Options(manifest, folder_->Template);
+    again.Out += QStringLiteral("2");
+    BatchSummary summary;
+    QString error;
+    RunBatch(again, terminal, summary, error);
+    std::fclose(terminal);
+    std::string text;
+    char buffer[1024];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(master);
+    EXPECT_NE(text.find("\r1 of 2 charts, "), std::string::npos) << text;
+    EXPECT_NE(text.find("\r2 of 2 charts, "), std::string::npos) << text;
+    EXPECT_NE(text.find(" a minute, "), std::string::npos) << text;
+    EXPECT_NE(text.find(" s left"), std::string::npos) << text;
+    EXPECT_EQ(text.find("gone.jpg"), std::string::npos) << "no log line per chart on a terminal";
 }
 
 TEST_F(BatchRefusalTest, UnusableTemplateStopsTheRunBeforeAnyChart)
