@@ -175,9 +175,22 @@ ChartOutcome ProcessChart(const BatchTemplate& tpl, const ManifestChart& chart, 
     TFollowState f;
     const TraceChoices choices{chartType, setup.LineColor, setup.MarksColor};
     BatchTraceHost host(&display);
-    BeginTrace(f, s, choices, host.Display());
+    const InkReference ink = BeginTrace(f, s, choices, host.Display());
     FollowLine(f, s, host);
     s.ScanArmed = s.EditRescan = false;
+    // A follower that lost the pen may go on along a printed line: what it read there is no
+    // value of the pen, and goes.
+    const int onInk = FirstSampleOffInk(s, TraceRaster::Of(&display), ink.Color, s.BackColor, s.GridColor, f.MarkColor);
+    bool leftInk = false;
+    if (onInk < s.DataCount) {
+        leftInk = true;
+        r.Reasons << QStringLiteral("trace left the ink at %1").arg(When(s.DataTimes[size_t(onInk)]));
+        s.DataCount = onInk;
+        s.DataPoints.resize(size_t(onInk));
+        s.DataTimes.resize(size_t(onInk));
+        s.DataValues.resize(size_t(onInk));
+        s.DataSources.resize(std::min(s.DataSources.size(), size_t(onInk)));
+    }
 
     const double step = s.IntervalMinutes / 1440.0;
     const int expected = int(std::floor((s.EndTime - s.StartTime) / step + 1e-9)) + 1;
@@ -185,7 +198,7 @@ ChartOutcome ProcessChart(const BatchTemplate& tpl, const ManifestChart& chart, 
     for (int i = 0; i < s.DataCount && i < int(s.DataTimes.size()); ++i)
         if (s.DataTimes[size_t(i)] <= s.EndTime + 1e-9) ++traced;
     r.Coverage = std::min(1.0, double(traced) / expected);
-    if (host.Lost || !host.Finished)
+    if (!leftInk && (host.Lost || !host.Finished))
         r.Reasons << QStringLiteral("trace lost at %1")
                          .arg(When(s.DataCount > 0 ? s.DataTimes[size_t(s.DataCount - 1)] : s.StartTime));
     if (r.Coverage < bounds.MinCoverage)

@@ -4,6 +4,7 @@
 #include "calibration/TimeArc.h"
 #include "series/SeriesExtraction.h"
 #include "trace/ColorDistance.h"
+#include "trace/PixelClass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,4 +78,29 @@ std::optional<TPoint> FindInkOnTimeLine(const TChartState& s, int chartType, con
             if (y >= best.First && y <= best.Last && columns[size_t(y - top)] >= 0)
                 return TPoint{columns[size_t(y - top)], y};
     return std::nullopt;
+}
+
+int FirstSampleOffInk(const TChartState& s, const TraceRaster& raster, TColor ink, TColor paper, TColor grid,
+                      TColor mark, int reach, int run)
+{
+    const int count = std::min(s.DataCount, int(s.DataPoints.size()));
+    // The trace is drawn over the pen's middle: what is left of the pen beside it are its
+    // edges, half-tones between paper and ink, which a printed line's edges are not.
+    const float notPaper = 0.25f * ColorDistance(ink, paper);
+    const auto onInk = [&](TPoint p) {
+        for (int y = p.Y - reach; y <= p.Y + reach; ++y)
+            for (int x = p.X - 1; x <= p.X + 1; ++x) {
+                if (x < 0 || y < 0 || x >= raster.Width || y >= raster.Height) continue;
+                const TColor c = raster.Pixel(x, y);
+                if (c == mark || ColorDistance(c, paper) < notPaper) continue;
+                if (HalfToneDistance(c, paper, ink) < HalfToneDistance(c, paper, grid)) return true;
+            }
+        return false;
+    };
+    int off = 0;
+    for (int i = 0; i < count; ++i) {
+        off = onInk(s.DataPoints[size_t(i)]) ? 0 : off + 1;
+        if (off >= run) return i - run + 1;
+    }
+    return count;
 }

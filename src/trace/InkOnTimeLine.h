@@ -12,3 +12,12 @@
 /// middle of the longest. Nothing when no pixel there classes as ink, or the line has no column.
 std::optional<TPoint> FindInkOnTimeLine(const TChartState& s, int chartType, const TraceRaster& raster, TDateTime t,
                                         TColor ink, TColor paper, TColor grid);
+
+/// The first of the traced samples (DataPoints) from which on at least `run` samples in a row lie
+/// on no ink: none of the pixels within `reach` rows and a column is a tone between paper and
+/// `ink` rather than between paper and `grid` (paper itself and pixels of `mark`, the colour the
+/// trace is drawn in, left out). Where a
+/// follower has lost the pen and gone on along a printed line, that is where its values stop
+/// being the pen's. DataCount when every sample lies on ink.
+int FirstSampleOffInk(const TChartState& s, const TraceRaster& raster, TColor ink, TColor paper, TColor grid,
+                      TColor mark, int reach = 3, int run = 4);

@@ -11,7 +11,9 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,52 @@ TEST_F(BatchRefusalTest, ProgressIsALogLineAChartOrOneLineOnATerminal)
     EXPECT_NE(text.find(" a minute, "), std::string::npos) << text;
     EXPECT_NE(text.find(" s left"), std::string::npos) << text;
     EXPECT_EQ(text.find("gone.jpg"), std::string::npos) << "no log line per chart on a terminal";
+}
+
+// The pen stopped a day before the chart's end, on a printed line: the chart keeps what was
+// traced, every value of it within a quarter step of the truth, and not one value past where the
+// ink ends.
+TEST_F(BatchRefusalTest, TraceLostHalfWayKeepsOnlyWhatWasTraced)
+{
+    SyntheticChartOptions o = BatchFormOptions(SyntheticChartType::Barogram, 3);
+    o.InkTrailMinutes = -1440;
+    ScanTake take;
+    take.Seed = 33;
+    const ScannedChart scan = ScanChart(o, take);
+    const QString image = QDir(work_.path()).filePath(QStringLiteral("stopped.png"));
+    ASSERT_TRUE(scan.Image.save(image));
+    const QString manifest =
+        Write(QStringLiteral("stopped.csv"),
+              QByteArray("image,left,right,start,end\n") +
+                  QByteArray::fromStdString(BatchManifestLine(QStringLiteral("stopped.png"), o, 15)));
+    BatchSummary summary;
+    QString error;
+    RunBatch(Options(manifest, folder_->Template), nullptr, summary, error);
+    const QString out = Options(manifest, folder_->Template).Out;
+    const std::optional<ReportLine> r = ReadChartReport(out, image);
+    ASSERT_TRUE(r);
+    QFile points(ChartFilesIn(out, image).Points);
+    ASSERT_TRUE(points.open(QIODevice::ReadOnly));
+    ChartSeries series;
+    ASSERT_TRUE(ParseChartSeries(points.readAll().toStdString(), series, error)) << error.toStdString();
+    ASSERT_FALSE(series.Points.empty());
+    const double inkEnds = scan.Chart.RightTime + o.InkTrailMinutes * OneMinute;
+    double worst = 0;
+    for (size_t i = 0; i < series.Points.size(); ++i) {
+        EXPECT_LE(series.Sampled[i], inkEnds + 30 * OneMinute) << "sample " << i << " lies past the ink";
+        worst = std::max(worst, std::fabs(series.Points[i].Value - scan.Chart.TrueValueAt(series.Sampled[i])));
+    }
+    EXPECT_LE(worst, 0.25 * folder_->ValueStep);
+    EXPECT_EQ(r->Flag, kFlagReview);
+    ASSERT_EQ(r->Reasons.size(), 2) << r->Reasons.join("; ").toStdString();
+    // The follower went on along a printed value line where the pen stopped: cut there.
+    EXPECT_TRUE(r->Reasons[0].startsWith(QStringLiteral("trace left the ink at "))) << r->Reasons[0].toStdString();
+    EXPECT_TRUE(r->Reasons[1].startsWith(QStringLiteral("coverage 0."))) << r->Reasons[1].toStdString();
+    EXPECT_GT(r->Coverage, 0.3);
+    EXPECT_LT(r->Coverage, 0.7);
+
+    // Not in the station's file: it waits for a person.
+    EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("series.csv"))));
 }
 
 TEST_F(BatchRefusalTest, UnusableTemplateStopsTheRunBeforeAnyChart)

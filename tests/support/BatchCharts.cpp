@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kWidth = 1600, kHeight = 720, kSpan = 2880;
 
-SyntheticChartOptions FormOf(SyntheticChartType type, int chartIndex)
+} // namespace
+
+SyntheticChartOptions BatchFormOptions(SyntheticChartType type, int chartIndex)
 {
     SyntheticChartOptions o = SyntheticChartOptions::ForType(type).ScaledTo(kWidth, kHeight);
     const double spanPixels = o.PixelsPerMinute * o.SpanMinutes;
@@ -25,6 +27,8 @@ SyntheticChartOptions FormOf(SyntheticChartType type, int chartIndex)
     o.Noise = 4;
     return o;
 }
+
+namespace {
 
 QString Date(TDateTime t)
 {
@@ -44,6 +48,15 @@ ScanTake Take(double dx, double dy, double turn, double scale, TColor paper, uns
 }
 
 } // namespace
+
+std::string BatchManifestLine(const QString& image, const SyntheticChartOptions& o, int intervalMinutes)
+{
+    const double step = intervalMinutes * OneMinute;
+    const TDateTime start = o.LeftTime + std::ceil(0.02 * o.SpanMinutes / intervalMinutes) * step;
+    const TDateTime end = o.RightTime() - std::floor(0.05 * o.SpanMinutes / intervalMinutes) * step;
+    return fmt::format("{},{},{},{},{}\n", image.toStdString(), Date(o.LeftTime).toStdString(),
+                       Date(o.RightTime()).toStdString(), Date(start).toStdString(), Date(end).toStdString());
+}
 
 BatchChartsFolder WriteBatchCharts(const QString& folder)
 {
@@ -69,15 +82,11 @@ BatchChartsFolder WriteBatchCharts(const QString& folder)
     };
     std::string manifest = "image,left,right,start,end\n";
     const auto line = [&manifest, &b](const QString& name, const SyntheticChartOptions& o) {
-        const double step = b.IntervalMinutes * OneMinute;
-        const TDateTime start = o.LeftTime + std::ceil(0.02 * o.SpanMinutes / b.IntervalMinutes) * step;
-        const TDateTime end = o.RightTime() - std::floor(0.05 * o.SpanMinutes / b.IntervalMinutes) * step;
-        manifest += fmt::format("{},{},{},{},{}\n", name.toStdString(), Date(o.LeftTime).toStdString(),
-                                Date(o.RightTime()).toStdString(), Date(start).toStdString(), Date(end).toStdString());
+        manifest += BatchManifestLine(name, o, b.IntervalMinutes);
     };
 
     // The template: the form's first chart as the scanner took it, calibrated on its truth.
-    const SyntheticChartOptions first = FormOf(SyntheticChartType::Barogram, 0);
+    const SyntheticChartOptions first = BatchFormOptions(SyntheticChartType::Barogram, 0);
     const ScannedChart tpl = ScanChart(first, ScanTake{});
     const QString tplImage = dir.filePath(QStringLiteral("first.png"));
     tpl.Image.save(tplImage);
@@ -105,7 +114,7 @@ BatchChartsFolder WriteBatchCharts(const QString& folder)
     for (size_t i = 0; i < std::size(charts); ++i) {
         const Chart& c = charts[i];
         const int index = c.Name[1] - '0';
-        const SyntheticChartOptions o = FormOf(SyntheticChartType::Barogram, index);
+        const SyntheticChartOptions o = BatchFormOptions(SyntheticChartType::Barogram, index);
         const ScannedChart scan = ScanChart(o, c.Take);
         const QString name = QString::fromLatin1(c.Name);
         scan.Image.save(dir.filePath(name), nullptr, c.Jpeg > 0 ? c.Jpeg : -1);
@@ -116,7 +125,7 @@ BatchChartsFolder WriteBatchCharts(const QString& folder)
     }
     // A blank page of the scanner, and a hygrogram among the barograms.
     {
-        const SyntheticChartOptions o = FormOf(SyntheticChartType::Barogram, 9);
+        const SyntheticChartOptions o = BatchFormOptions(SyntheticChartType::Barogram, 9);
         QImage blank(tpl.Image.size(), QImage::Format_RGB32);
         blank.fill(ColorToQColor(white));
         b.BlankPage = QStringLiteral("c9_blank.png");
@@ -124,7 +133,7 @@ BatchChartsFolder WriteBatchCharts(const QString& folder)
         line(b.BlankPage, o);
     }
     {
-        const SyntheticChartOptions o = FormOf(SyntheticChartType::Hygrogram, 10);
+        const SyntheticChartOptions o = BatchFormOptions(SyntheticChartType::Hygrogram, 10);
         const ScannedChart scan = ScanChart(o, Take(0, 0, 0, 1, white, 20));
         b.OtherForm = QStringLiteral("c10_hygrogram.png");
         scan.Image.save(dir.filePath(b.OtherForm));

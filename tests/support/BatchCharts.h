@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <map>
+#include <string>
 #include <vector>
 
 struct BatchChartsFolder {
@@ -20,9 +21,17 @@ struct BatchChartsFolder {
     /// The charts of the form by image name, with what was drawn on each.
     std::map<QString, SyntheticChart> Truth;
     std::map<QString, QTransform> ScanMap; ///< drawn chart pixel -> scan pixel
-    QStringList FormCharts; ///< the eight of the form, in manifest order
+    QStringList FormCharts;                ///< the eight of the form, in manifest order
     QString BlankPage, OtherForm;
 };
+
+/// The printed form of the folder's charts (`type` for the other form), drawn for the chart
+/// `chartIndex` two days after the first.
+SyntheticChartOptions BatchFormOptions(SyntheticChartType type, int chartIndex);
+
+/// The manifest line of a chart drawn with `o`: its left and right times, the start a little
+/// after the left, the end well before the right.
+std::string BatchManifestLine(const QString& image, const SyntheticChartOptions& o, int intervalMinutes);
 
 /// Renders the folder into `folder` (an existing, empty folder).
 BatchChartsFolder WriteBatchCharts(const QString& folder);
