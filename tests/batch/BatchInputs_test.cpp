@@ -165,7 +165,7 @@ protected:
     static void SetUpTestSuite()
     {
         charts_ = new QTemporaryDir;
-        folder_ = new BatchChartsFolder(WriteBatchCharts(charts_->path()));
+        folder_ = new BatchChartsFolder(WriteBatchCharts(charts_->path(), true));
     }
     static void TearDownTestSuite()
     {
@@ -187,7 +187,7 @@ protected:
         QFile m(folder_->Manifest);
         EXPECT_TRUE(m.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = m.readAll().split('\n');
-        QByteArray first = lines[2]; // c1_newink.png
+        QByteArray first = lines[1]; // c1_newink.png
         first.replace("c1_newink.png", QDir(folder_->Folder).filePath(QStringLiteral("c1_newink.png")).toUtf8());
         return Write(QStringLiteral("charts.csv"), lines[0] + '\n' + first + '\n' + extra);
     }

@@ -58,7 +58,7 @@ std::string BatchManifestLine(const QString& image, const SyntheticChartOptions&
                        Date(o.RightTime()).toStdString(), Date(start).toStdString(), Date(end).toStdString());
 }
 
-BatchChartsFolder WriteBatchCharts(const QString& folder)
+BatchChartsFolder WriteBatchCharts(const QString& folder, bool firstOnly)
 {
     BatchChartsFolder b;
     b.Folder = folder;
@@ -113,6 +113,7 @@ BatchChartsFolder WriteBatchCharts(const QString& folder)
 
     for (size_t i = 0; i < std::size(charts); ++i) {
         const Chart& c = charts[i];
+        if (firstOnly && i != 1) continue;
         const int index = c.Name[1] - '0';
         const SyntheticChartOptions o = BatchFormOptions(SyntheticChartType::Barogram, index);
         const ScannedChart scan = ScanChart(o, c.Take);
@@ -124,7 +125,7 @@ BatchChartsFolder WriteBatchCharts(const QString& folder)
         line(name, o);
     }
     // A blank page of the scanner, and a hygrogram among the barograms.
-    {
+    if (!firstOnly) {
         const SyntheticChartOptions o = BatchFormOptions(SyntheticChartType::Barogram, 9);
         QImage blank(tpl.Image.size(), QImage::Format_RGB32);
         blank.fill(ColorToQColor(white));
@@ -132,7 +133,7 @@ BatchChartsFolder WriteBatchCharts(const QString& folder)
         blank.save(dir.filePath(b.BlankPage));
         line(b.BlankPage, o);
     }
-    {
+    if (!firstOnly) {
         const SyntheticChartOptions o = BatchFormOptions(SyntheticChartType::Hygrogram, 10);
         const ScannedChart scan = ScanChart(o, Take(0, 0, 0, 1, white, 20));
         b.OtherForm = QStringLiteral("c10_hygrogram.png");

@@ -33,5 +33,6 @@ SyntheticChartOptions BatchFormOptions(SyntheticChartType type, int chartIndex);
 /// after the left, the end well before the right.
 std::string BatchManifestLine(const QString& image, const SyntheticChartOptions& o, int intervalMinutes);
 
-/// Renders the folder into `folder` (an existing, empty folder).
-BatchChartsFolder WriteBatchCharts(const QString& folder);
+/// Renders the folder into `folder` (an existing, empty folder); with `firstOnly`, the template
+/// and the form's first chart alone (c1_newink.png, the manifest's second line).
+BatchChartsFolder WriteBatchCharts(const QString& folder, bool firstOnly = false);
