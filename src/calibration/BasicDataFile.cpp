@@ -30,8 +30,7 @@ void ColorLine(std::string& out, TColor c, const char* lineEnd)
 QString BasicDataFileName(const QString& imagePath)
 {
     // Both separators count: a path typed or stored on Windows may reach us with backslashes.
-    const qsizetype nameStart =
-        std::max(imagePath.lastIndexOf(QLatin1Char('/')), imagePath.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const qsizetype nameStart = std::max(imagePath.lastIndexOf(QLatin1Char('/')), imagePath.lastIndexOf(QLatin1Char('\\'))) + 1;
     QString name = imagePath.mid(nameStart);
     const qsizetype jpg = name.indexOf(QLatin1String("JPG"), 0, Qt::CaseInsensitive);
     if (jpg >= 0) name.remove(jpg, 3);
@@ -100,10 +99,7 @@ bool AppendHandTrace(const QString& imagePath, const TChartState& s, QString& er
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // What a line may hold: set-up and row lines are a few numbers; the image path is a path.
 constexpr size_t kMaxSetupLine = 256;
@@ -188,9 +184,7 @@ public:
     bool Line(const char* what, std::string_view& line, size_t maxChars = kMaxSetupLine)
     {
         if (!in_.Next(line)) {
-            Error = QStringLiteral("line %1: expected %2, found the end of the file")
-                        .arg(in_.Number() + 1)
-                        .arg(QLatin1String(what));
+            Error = QStringLiteral("line %1: expected %2, found the end of the file").arg(in_.Number() + 1).arg(QLatin1String(what));
             return false;
         }
         if (line.size() <= maxChars) return true;
@@ -203,8 +197,7 @@ public:
     }
     bool Fail(const char* what, std::string_view line)
     {
-        Error =
-            QStringLiteral("line %1: expected %2, found %3").arg(in_.Number()).arg(QLatin1String(what), Quoted(line));
+        Error = QStringLiteral("line %1: expected %2, found %3").arg(in_.Number()).arg(QLatin1String(what), Quoted(line));
         return false;
     }
     /// A line of exactly `n` integers, each within [lo, hi].
@@ -348,8 +341,7 @@ bool ParseBasicData(std::string_view text, BasicDataContent& out, QString& error
         if (path.empty()) return p.Fail("the image path", path);
         c.Setup.ImagePath = QString::fromUtf8(path.data(), qsizetype(path.size()));
         if (!p.Choice("the rotation (0, 90, 180 or 270)", {0, 90, 180, 270}, c.RotationAngle) ||
-            !p.Choice("the chart type (0 to 3)", {ctBarogram, ctThermogram, ctHygrogram, ctPluviogram},
-                      c.Setup.ChartType) ||
+            !p.Choice("the chart type (0 to 3)", {ctBarogram, ctThermogram, ctHygrogram, ctPluviogram}, c.Setup.ChartType) ||
             !p.Choice("the line colour choice (0 to 4)", {0, 1, 2, 3, 4}, c.Setup.LineColor) ||
             !p.Choice("the mark colour choice (0 to 3)", {0, 1, 2, 3}, c.Setup.MarksColor) ||
             !p.Date("the left date and time: day, month, year, hour, minute", c.LeftTime) ||

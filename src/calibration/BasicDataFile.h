@@ -21,9 +21,9 @@ inline constexpr const char* kBasicDataLineEnd = "\n";
 
 /// The choices of the window that the file keeps besides the chart state.
 struct BasicDataSetup {
-    QString ImagePath;   ///< the image on screen (the last one loaded)
-    int ChartType = -1;  ///< ChartTypeRG
-    int LineColor = -1;  ///< LineColorRG
+    QString ImagePath;  ///< the image on screen (the last one loaded)
+    int ChartType = -1; ///< ChartTypeRG
+    int LineColor = -1; ///< LineColorRG
     int MarksColor = -1; ///< MarksColorRG
 };
 
@@ -33,12 +33,14 @@ struct BasicDataSetup {
 QString BasicDataFileName(const QString& imagePath);
 
 /// The set-up and calibration lines, each ended by `lineEnd`.
-std::string BasicDataText(const TChartState& s, const BasicDataSetup& setup, const char* lineEnd = kBasicDataLineEnd);
+std::string BasicDataText(const TChartState& s, const BasicDataSetup& setup,
+                          const char* lineEnd = kBasicDataLineEnd);
 
 /// Writes BasicDataText, followed by `traceBlock`, to BasicDataFileName, replacing any previous
 /// file (and the trace blocks it held). All or nothing: a failed write leaves the previous file
 /// as it was. False and `error` (naming the file and the system's reason) when it cannot.
-bool SaveSetupFile(const TChartState& s, const BasicDataSetup& setup, QString& error, std::string_view traceBlock = {});
+bool SaveSetupFile(const TChartState& s, const BasicDataSetup& setup, QString& error,
+                   std::string_view traceBlock = {});
 
 /// The trace block: the vertex count, then every vertex's X and Y in 7 characters on one line
 /// (an empty line when there is none).

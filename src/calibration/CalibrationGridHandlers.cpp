@@ -51,9 +51,7 @@ void TForm1::StringGrid1EditingDone()
     if (c != kValueCol) return;
 
     switch (AcceptGridValue(State, r, t)) {
-    case GridValueResult::Empty:
-        Timer1->start();
-        break;
+    case GridValueResult::Empty: Timer1->start(); break;
     case GridValueResult::NotANumber:
         Dialogs().MessageDlg(QStringLiteral("Input is not a valid number!"), TMsgDlgType::mtError, mbOK);
         Timer1->start();
@@ -63,11 +61,8 @@ void TForm1::StringGrid1EditingDone()
                                  .arg(State.GridPointCount + 1),
                              TMsgDlgType::mtError, mbOK);
         break;
-    case GridValueResult::Added:
-        Label1->setText(QString::number(State.GridPointCount));
-        break;
-    case GridValueResult::Replaced:
-        break;
+    case GridValueResult::Added: Label1->setText(QString::number(State.GridPointCount)); break;
+    case GridValueResult::Replaced: break;
     }
     showStored();
 }

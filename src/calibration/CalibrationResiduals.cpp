@@ -118,9 +118,8 @@ bool ResidualsMatchRows(const CalibrationResiduals& r, const TChartState& s)
     if (RowsHeld(s) != r.Rows.size() || std::size_t(s.GridPointCount) != r.Rows.size()) return false;
     for (std::size_t k = 0; k < r.Rows.size(); ++k) {
         const ResidualRow& row = r.Rows[k];
-        if (row.Value != s.Rows[k].Value || row.Left.Pick.X != s.Rows[k].Left.X ||
-            row.Left.Pick.Y != s.Rows[k].Left.Y || row.Right.Pick.X != s.Rows[k].Right.X ||
-            row.Right.Pick.Y != s.Rows[k].Right.Y)
+        if (row.Value != s.Rows[k].Value || row.Left.Pick.X != s.Rows[k].Left.X || row.Left.Pick.Y != s.Rows[k].Left.Y ||
+            row.Right.Pick.X != s.Rows[k].Right.X || row.Right.Pick.Y != s.Rows[k].Right.Y)
             return false;
     }
     return true;

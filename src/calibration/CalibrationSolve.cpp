@@ -153,10 +153,7 @@ CircleStart CircleFrom3Points(TPoint p0, TPoint p1, TPoint p2)
     return c;
 }
 
-double SpanMinutesOf(const TChartState& s)
-{
-    return static_cast<double>(WholeMinutesBetween(s.LeftTime, s.RightTime));
-}
+double SpanMinutesOf(const TChartState& s) { return static_cast<double>(WholeMinutesBetween(s.LeftTime, s.RightTime)); }
 
 double SpanPixelsOf(const TChartState& s)
 {
@@ -216,8 +213,8 @@ SolveOutcome CheckAndFitArc(const TChartState& s, int chartType, QString& refusa
     if (chartType == ctPluviogram) return SolveOutcome::Solved;
     const int n = s.GridPointCount;
     const std::vector<TCalibrationRow>& r = s.Rows;
-    const CircleStart start =
-        CircleFrom3Points(r[0].Left, r[static_cast<std::size_t>(n / 2)].Left, r[static_cast<std::size_t>(n - 1)].Left);
+    const CircleStart start = CircleFrom3Points(r[0].Left, r[static_cast<std::size_t>(n / 2)].Left,
+                                                r[static_cast<std::size_t>(n - 1)].Left);
     if (start.RadiusY < 0) {
         refusal = kStraightLineMessage;
         return SolveOutcome::StraightLine;

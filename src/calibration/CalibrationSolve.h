@@ -54,10 +54,10 @@ void FitPlanes(TChartState& s);
 /// What a calibration solve came to.
 enum class SolveOutcome {
     Solved,
-    NoChartType,  ///< no chart type chosen
-    NotSolvable,  ///< the rows or dates cannot be solved (CheckSolvable)
-    StraightLine, ///< the rows' left points lie on a straight line
-    EllipseNoFit, ///< the left time arc could not be fitted
+    NoChartType,   ///< no chart type chosen
+    NotSolvable,   ///< the rows or dates cannot be solved (CheckSolvable)
+    StraightLine,  ///< the rows' left points lie on a straight line
+    EllipseNoFit,  ///< the left time arc could not be fitted
 };
 
 /// Every check of the whole solve, the arc fit included, on a state left as it is: Solved

@@ -48,7 +48,8 @@ TForm1::SolveResult TForm1::SolveCalibration(bool keepHandTrace)
     ScanBtn->setEnabled(true);
     QString error;
     // Named after the image on screen, whatever file a refused load may have offered since.
-    const BasicDataSetup setup{s.ImageFileName, chartType, LineColorRG->ItemIndex(), MarksColorRG->ItemIndex()};
+    const BasicDataSetup setup{s.ImageFileName, chartType, LineColorRG->ItemIndex(),
+                               MarksColorRG->ItemIndex()};
     if (!SaveSetupFile(s, setup, error, keepHandTrace ? HandTraceBlockText(s) : std::string())) {
         Dialogs().MessageDlg(error, TMsgDlgType::mtError, mbOK);
         return SolveResult::SolvedFileNotWritten;

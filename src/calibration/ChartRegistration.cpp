@@ -1,3 +1,9 @@
+// Registration with OpenCV (core, imgproc, video), the only file that speaks it. Both scans are
+// reduced to a mask of the grid's own colour (the ink departs from the paper in another
+// direction, so a new ink line hardly counts), the shift found by normalised correlation on a
+// blurred copy, then turn, scale and shift refined by ECC (findTransformECC, affine) on the mask,
+// and each crossing found at full resolution from the profiles across its two lines. Phase
+// correlation was tried first: whitening the spectrum makes it lock onto the grid's period.
 #include "calibration/ChartRegistration.h"
 
 #include <opencv2/core.hpp>

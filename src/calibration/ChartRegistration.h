@@ -68,12 +68,25 @@ struct ChartRegistration {
 
 /// Registers `next` against `previous` (both as shown, upright) on their printed grids and
 /// proposes, for every picked intersection of `rows` (the previous chart's rows in use, picked
-/// on `previous`), the grid crossing it lands on in `next`. Holds for shifts of a few hundred
-/// pixels, turns of a few degrees and scales within a few per cent, another ink line, paper tone
-/// and JPEG noise. Reads its arguments only.
+/// on `previous`), the grid crossing it lands on in `next`. Holds for shifts up to a fifth of the
+/// chart, turns of a few degrees and scales within a few per cent, another ink line, paper tone
+/// and JPEG noise. Reads its arguments only; costs less than decoding `next` from a JPEG.
 ChartRegistration RegisterChart(const QImage& previous, const std::vector<TCalibrationRow>& rows, const QImage& next);
 
 /// Makes every proposal of a trusted `registration` a pick of `rows` (the rows passed to
 /// RegisterChart, or rows with the same values): position and picked flag set, marks untouched.
 /// Returns how many picks it set.
 int AcceptProposedPicks(const ChartRegistration& registration, std::vector<TCalibrationRow>& rows);
+
+/// What a trusted registration proposes for the grid of the chart on screen.
+struct GridProposals {
+    std::vector<float> NewRows;           ///< values an empty grid takes first, in order
+    std::vector<TProposedPick> Proposals; ///< rows index the grid with NewRows added
+    QString Message;                      ///< why there is nothing to propose; empty otherwise
+};
+
+/// The proposals of `registration` (made against `referenceRows`) for the grid of `s`: each
+/// reference row's picks go to the grid row of the same value, and an empty grid takes the
+/// reference's values. An intersection already picked on this chart keeps its pick.
+GridProposals ProposalsForGrid(const TChartState& s, const std::vector<TCalibrationRow>& referenceRows,
+                               const ChartRegistration& registration);

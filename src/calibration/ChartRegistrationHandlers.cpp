@@ -16,23 +16,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The grid row (index into Rows) holding each reference row's value, or -1.
-std::vector<int> GridRowsOfValues(const TChartState& s, const std::vector<TCalibrationRow>& reference)
-{
-    std::vector<int> out;
-    for (const TCalibrationRow& r : reference) {
-        int found = -1;
-        for (int i = 0; i < s.GridPointCount && size_t(i) < s.Rows.size(); ++i)
-            if (s.Rows[size_t(i)].Value == r.Value) found = i;
-        out.push_back(found);
-    }
-    return out;
-}
-
-} // namespace
-
 void TForm1::ProposePicksBtnClick()
 {
     std::shared_ptr<const CalibratedChart> reference = LastCalibrated;
@@ -65,38 +48,22 @@ void TForm1::ProposePicksFrom(const CalibratedChart& reference)
     if (!s.ImageLoaded) return;
     // Every check before anything changes: a refusal leaves the chart as it was.
     const ChartRegistration reg = RegisterChart(reference.Raster, reference.Rows, s.BareImage.Image());
-    if (!reg.Trusted) {
-        Dialogs().MessageDlg(reg.Message, TMsgDlgType::mtInformation, mbOK);
+    const GridProposals plan = ProposalsForGrid(s, reference.Rows, reg);
+    if (!plan.Message.isEmpty()) {
+        Dialogs().MessageDlg(plan.Message, TMsgDlgType::mtInformation, mbOK);
         return;
     }
-    std::vector<int> gridRow = GridRowsOfValues(s, reference.Rows);
-    const bool adopt = s.GridPointCount == 0;
-    if (!adopt && std::all_of(gridRow.begin(), gridRow.end(), [](int r) { return r < 0; })) {
-        Dialogs().MessageDlg(QStringLiteral("No picks proposed: none of the grid's values is a value of %1.")
-                                 .arg(QFileInfo(reference.ImagePath).fileName()),
-                             TMsgDlgType::mtInformation, mbOK);
-        return;
+    for (const float value : plan.NewRows) {
+        AddGridRow(s);
+        s.Rows[size_t(s.GridPointCount - 1)].Value = value;
     }
-    if (adopt) {
-        // An empty grid takes the reference chart's values.
-        for (size_t k = 0; k < reference.Rows.size(); ++k) {
-            AddGridRow(s);
-            s.Rows[size_t(s.GridPointCount - 1)].Value = reference.Rows[k].Value;
-            gridRow[k] = s.GridPointCount - 1;
-        }
+    if (!plan.NewRows.empty()) {
         ShowCalibrationRows();
         Label1->setText(QString::number(s.GridPointCount));
     }
-    s.Proposals.clear();
+    s.Proposals = plan.Proposals;
     double worst = 0;
-    for (const ProposedPick& p : reg.Picks) {
-        const int row = gridRow[size_t(p.Row)];
-        if (row < 0) continue;
-        const TCalibrationRow& r = s.Rows[size_t(row)];
-        if (p.Right ? r.RightPicked : r.LeftPicked) continue; // picked by hand on this chart: kept
-        s.Proposals.push_back(TProposedPick{row, p.Right, p.At, p.Residual});
-        worst = std::max(worst, p.Residual);
-    }
+    for (const TProposedPick& p : s.Proposals) worst = std::max(worst, p.Residual);
     ShowProposals();
     statusBar()->showMessage(QStringLiteral("%1 picks proposed from %2 (grids correlate %3; turned %4 degrees, "
                                             "scaled %5; largest residual %6 px)")

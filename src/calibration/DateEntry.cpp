@@ -63,7 +63,8 @@ QString DatesDoneNeedsTip(const DatesDoneNeeds& n)
 {
     if (!n.Any()) return {};
     QStringList lines{DatesDoneNeedsText(n) + QLatin1Char('.')};
-    if (n.NamedLineColor) lines << QStringLiteral("\"Line Color\" is on \"?\": choose Red, Green, Blue or Black.");
+    if (n.NamedLineColor)
+        lines << QStringLiteral("\"Line Color\" is on \"?\": choose Red, Green, Blue or Black.");
     if (n.Paper || n.Grid || n.Line)
         lines << QStringLiteral("To take a sample, click its swatch (BG, Grid or Line), then the chart.");
     if (n.WhiteSample) lines << QStringLiteral("A pure white paper or grid sample counts as none.");

@@ -13,20 +13,11 @@ void TForm1::LeftDateTimeEdtExit(TMaskEdit* field)
         return;
     }
     switch (field->Tag) {
-    case 0:
-        State.LeftTime = t;
-        break;
-    case 1:
-        State.RightTime = t;
-        break;
-    case 2:
-        State.StartTime = t;
-        break;
-    case 3:
-        State.EndTime = t;
-        break;
-    default:
-        break;
+    case 0: State.LeftTime = t; break;
+    case 1: State.RightTime = t; break;
+    case 2: State.StartTime = t; break;
+    case 3: State.EndTime = t; break;
+    default: break;
     }
 }
 

@@ -2,7 +2,8 @@
 
 #include <Eigen/SVD>
 
-PlaneFitResult FitPlane(std::span<const double> x, std::span<const double> y, std::span<const double> v, bool intercept)
+PlaneFitResult FitPlane(std::span<const double> x, std::span<const double> y,
+                        std::span<const double> v, bool intercept)
 {
     PlaneFitResult result;
     const auto rows = static_cast<Eigen::Index>(x.size());

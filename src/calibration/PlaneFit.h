@@ -13,5 +13,5 @@ struct PlaneFitResult {
 /// (1, x, y), or (x, y) without the intercept (b0 then stays 0). Singular values below
 /// 1e-8 times the largest count as zero, so degenerate points (all on one line) give the
 /// minimum-norm solution.
-PlaneFitResult FitPlane(std::span<const double> x, std::span<const double> y, std::span<const double> v,
-                        bool intercept = true);
+PlaneFitResult FitPlane(std::span<const double> x, std::span<const double> y,
+                        std::span<const double> v, bool intercept = true);

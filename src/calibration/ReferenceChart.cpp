@@ -1,9 +1,12 @@
-// The chart a basic-data file describes, as a reference to register the next chart against.
+// The chart the next one is registered against, read from its basic-data file, and what the
+// registration proposes for the grid on screen.
 #include "calibration/BasicDataFile.h"
 #include "calibration/ChartRegistration.h"
 #include "display/ImageDecode.h"
 #include "display/Rotation.h"
 #include "output/DataFile.h"
+
+#include <algorithm>
 
 bool ReadCalibratedChart(const QString& basicDataPath, CalibratedChart& out, QString& error)
 {
@@ -33,4 +36,38 @@ bool ReadCalibratedChart(const QString& basicDataPath, CalibratedChart& out, QSt
     }
     out = std::move(chart);
     return true;
+}
+
+GridProposals ProposalsForGrid(const TChartState& s, const std::vector<TCalibrationRow>& referenceRows,
+                               const ChartRegistration& registration)
+{
+    GridProposals out;
+    if (!registration.Trusted) {
+        out.Message = registration.Message;
+        return out;
+    }
+    const int inUse = std::min(s.GridPointCount, int(s.Rows.size()));
+    std::vector<int> gridRow(referenceRows.size(), -1);
+    for (size_t k = 0; k < referenceRows.size(); ++k) {
+        if (inUse == 0) {
+            out.NewRows.push_back(referenceRows[k].Value);
+            gridRow[k] = int(k);
+            continue;
+        }
+        for (int i = 0; i < inUse; ++i)
+            if (s.Rows[size_t(i)].Value == referenceRows[k].Value) gridRow[k] = i;
+    }
+    for (const ProposedPick& p : registration.Picks) {
+        if (p.Row < 0 || size_t(p.Row) >= gridRow.size() || gridRow[size_t(p.Row)] < 0) continue;
+        const int row = gridRow[size_t(p.Row)];
+        if (row < inUse && (p.Right ? s.Rows[size_t(row)].RightPicked : s.Rows[size_t(row)].LeftPicked)) continue;
+        out.Proposals.push_back(TProposedPick{row, p.Right, p.At, p.Residual});
+    }
+    if (out.Proposals.empty()) {
+        out.NewRows.clear();
+        out.Message = inUse > 0 && std::all_of(gridRow.begin(), gridRow.end(), [](int r) { return r < 0; })
+                          ? QStringLiteral("No picks proposed: none of the grid's values is one of the last chart's.")
+                          : QStringLiteral("No picks proposed: every intersection is picked already.");
+    }
+    return out;
 }

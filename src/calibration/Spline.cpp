@@ -13,7 +13,8 @@ bool ArraysHold(int n, std::span<const double> x, std::span<const double> y)
 
 } // namespace
 
-int NaturalSplineSetup(int n, std::span<const double> x, std::span<const double> y, std::vector<double>& d2)
+int NaturalSplineSetup(int n, std::span<const double> x, std::span<const double> y,
+                       std::vector<double>& d2)
 {
     if (n < 2) return kSplineTooFewKnots;
     if (!ArraysHold(n, x, y)) return kSplineBadInput;
@@ -44,8 +45,8 @@ int NaturalSplineSetup(int n, std::span<const double> x, std::span<const double>
     return kSplineOk;
 }
 
-int NaturalSplineValue(int n, std::span<const double> x, std::span<const double> y, std::span<const double> d2,
-                       double t, double& value)
+int NaturalSplineValue(int n, std::span<const double> x, std::span<const double> y,
+                       std::span<const double> d2, double t, double& value)
 {
     value = 0.0;
     if (n < 2) return kSplineTooFewKnots;
@@ -75,6 +76,7 @@ int NaturalSplineValue(int n, std::span<const double> x, std::span<const double>
     const double h = x[hi] - x[lo];
     const double a = (x[hi] - t) / h;
     const double b = (t - x[lo]) / h;
-    value = a * y[lo] + b * y[hi] + ((a * a * a - a) * second(lo) + (b * b * b - b) * second(hi)) * (h * h) / 6.0;
+    value = a * y[lo] + b * y[hi]
+            + ((a * a * a - a) * second(lo) + (b * b * b - b) * second(hi)) * (h * h) / 6.0;
     return kSplineOk;
 }

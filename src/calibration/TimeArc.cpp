@@ -15,10 +15,12 @@ double ArcX(double t, ArcParams p)
 }
 
 ArcLists PackArcPoints(const std::vector<int>& GridLeftX, const std::vector<int>& GridLeftY,
-                       const std::vector<int>& GridRightX, const std::vector<int>& GridRightY, int N)
+                       const std::vector<int>& GridRightX, const std::vector<int>& GridRightY,
+                       int N)
 {
     ArcLists lists;
-    const std::size_t held = std::min({GridLeftX.size(), GridLeftY.size(), GridRightX.size(), GridRightY.size()});
+    const std::size_t held = std::min({GridLeftX.size(), GridLeftY.size(), GridRightX.size(),
+                                       GridRightY.size()});
     const int rows = static_cast<int>(
         std::clamp<long long>(std::min<long long>(N, static_cast<long long>(held)), 0, kArcListSize / 2));
     for (int k = 1; k <= rows; ++k) {

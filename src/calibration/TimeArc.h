@@ -36,7 +36,8 @@ double ArcX(double t, ArcParams p);
 /// Entries 1..N: the left points of rows 1..N; entries N+1..2N: their right points.
 /// Entries never set stay 0. Rows beyond what the lists (or the vectors) hold are left out.
 ArcLists PackArcPoints(const std::vector<int>& GridLeftX, const std::vector<int>& GridLeftY,
-                       const std::vector<int>& GridRightX, const std::vector<int>& GridRightY, int N);
+                       const std::vector<int>& GridRightX, const std::vector<int>& GridRightY,
+                       int N);
 
 ArcLists PackArcPoints(const std::vector<TCalibrationRow>& rows, int N);
 

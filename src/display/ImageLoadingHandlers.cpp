@@ -6,8 +6,8 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QFrame>
 #include <QLineEdit>
+#include <QFrame>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -52,6 +52,7 @@ bool TForm1::LoadChartImage(const QString& path)
     }
     EndArmedPicks();
     s.Proposals.clear(); // proposed for the chart that goes
+    AcceptProposedBtn->setEnabled(false);
     s.ImageFileName = path;
     s.SourceImage = std::move(decoded);
     Edit1->setText(QFileInfo(s.ImageFileName).fileName());
@@ -60,8 +61,7 @@ bool TForm1::LoadChartImage(const QString& path)
     Image1->Stretch = Image1->Proportional = false;
     rubberBands_.Forget();
     Image1->SetPicture(s.SourceImage);
-    if (QWidget* holder = ScrollBox1->widget())
-        holder->resize(Image1->x() + Image1->width(), Image1->y() + Image1->height());
+    if (QWidget* holder = ScrollBox1->widget()) holder->resize(Image1->x() + Image1->width(), Image1->y() + Image1->height());
     if (Image1->ZoomStep() == 0 &&
         (Image1->width() < s.SourceImage.width() || Image1->height() < s.SourceImage.height()))
         Image1->Stretch = Image1->Proportional = true;
@@ -99,15 +99,16 @@ void TForm1::EndArmedPicks()
 
 void TForm1::ClearCalibration()
 {
+    const bool proposed = !State.Proposals.empty();
     State.Proposals.clear();
     ClearCalibrationRows(State);
     ShowCalibrationRows();
+    if (proposed) ShowProposals(); // their marks off the display, "Accept Proposed Picks" off
 }
 
 void TForm1::ClearGridBtnClick()
 {
-    if (Dialogs().MessageDlg(QStringLiteral("Really clear?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrNo)
-        return;
+    if (Dialogs().MessageDlg(QStringLiteral("Really clear?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrNo) return;
     const TUndoStep step = Checkpoint(QStringLiteral("Clear"));
     ClearCalibration();
 }

@@ -29,10 +29,7 @@ void TForm1::ShowSpreadsheetOutputMIClick()
     DataViewPanel->raise();
 }
 
-void TForm1::BitBtn1Click()
-{
-    DataViewPanel->hide();
-}
+void TForm1::BitBtn1Click() { DataViewPanel->hide(); }
 
 void TForm1::NextImageMIClick()
 {
@@ -69,16 +66,15 @@ void TForm1::NextImageMIClick()
 
 void TForm1::Button1Click()
 {
-    const QString path =
-        !TestSeriesPath.isEmpty()
-            ? TestSeriesPath
-            : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/values");
+    const QString path = !TestSeriesPath.isEmpty()
+                             ? TestSeriesPath
+                             : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/values");
     std::string text;
     QString error;
     TestSeries series;
     if (!ReadWholeFile(path, 64LL * 1024 * 1024, text, error) || !ParseTestSeries(text, series, error)) {
-        Dialogs().MessageDlg(QStringLiteral("Cannot load the test series %1:\n%2").arg(path, error),
-                             TMsgDlgType::mtError, mbOK);
+        Dialogs().MessageDlg(QStringLiteral("Cannot load the test series %1:\n%2").arg(path, error), TMsgDlgType::mtError,
+                             mbOK);
         return;
     }
     TChartState& s = State;

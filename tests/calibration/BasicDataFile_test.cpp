@@ -1,10 +1,10 @@
 // The basic-data file: its name beside the image, its lines byte for byte, and a write that
 // never costs the operator the previous file.
 #include "CalibrationRows.h"
-#include "ExampleChart.h"
 #include "FileBytes.h"
 #include "TempDir.h"
 #include "calibration/BasicDataFile.h"
+#include "ExampleChart.h"
 #include "platform/FileWrite.h"
 
 #include <QFile>
@@ -17,8 +17,7 @@ namespace {
 
 QString FixturePath(const char* name)
 {
-    return QString::fromStdString(
-        (std::filesystem::path(TRACEWISE_TEST_DATA) / "calibration" / "data" / name).string());
+    return QString::fromStdString((std::filesystem::path(TRACEWISE_TEST_DATA) / "calibration" / "data" / name).string());
 }
 
 TEST(BasicDataFileNameTest, FirstJpgOfTheFileNameGivesWayToWxd)
@@ -80,7 +79,8 @@ TEST(BasicDataTextTest, WideFieldsAreWrittenInFull)
     s.RotationAngle = 270;
     s.GridPointCount = 1;
     s.Rows = {PickedRow(-12345678.0f, 1234567, -99999, 12000, 5)};
-    const std::vector<std::string> lines = Lines(BasicDataText(s, {QStringLiteral("/x/y.jpg"), 2, 4, 0}, "\n"));
+    const std::vector<std::string> lines =
+        Lines(BasicDataText(s, {QStringLiteral("/x/y.jpg"), 2, 4, 0}, "\n"));
     ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[0], "/x/y.jpg");
     EXPECT_EQ(lines[1], "  270");
@@ -93,14 +93,12 @@ TEST(BasicDataTextTest, WideFieldsAreWrittenInFull)
 TEST(BasicDataTextTest, WholeFileAsTheFixture)
 {
     TChartState s = ExampleState();
-    const int rows[][3] = {{222, 56, 0},  {188, 94, 0},  {180, 110, 0}, {170, 160, 0},
-                           {180, 210, 0}, {196, 238, 0}, {234, 272, 0}};
+    const int rows[][3] = {{222, 56, 0}, {188, 94, 0}, {180, 110, 0}, {170, 160, 0}, {180, 210, 0}, {196, 238, 0}, {234, 272, 0}};
     s.GridPointCount = 7;
     for (const auto& r : rows) {
         s.Rows.push_back(PickedRow(1000.0f + float(300 - r[1]) * 0.25f, r[0], r[1], r[0] + 1008, r[1]));
     }
-    EXPECT_EQ(BasicDataText(s, {QStringLiteral("C:\\charts\\b0305.jpg"), 0, 2, 1}, "\n"),
-              ReadAll(FixturePath("b0305.WXD")));
+    EXPECT_EQ(BasicDataText(s, {QStringLiteral("C:\\charts\\b0305.jpg"), 0, 2, 1}, "\n"), ReadAll(FixturePath("b0305.WXD")));
 }
 
 using SaveSetupFileTest = TempDirTest;
@@ -141,16 +139,14 @@ TEST_F(SaveSetupFileTest, FailedWriteKeepsThePreviousFile)
         EXPECT_EQ(ReadAll(previous), "the calibration of yesterday\n");
 
         EXPECT_FALSE(AppendHandTrace(Path(base + QStringLiteral(".jpg")), ExampleState(), error));
-        EXPECT_TRUE(
-            error.startsWith(QStringLiteral("Could not append the hand trace to the basic-data file ") + previous))
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Could not append the hand trace to the basic-data file ") + previous))
             << error.toStdString();
         EXPECT_EQ(ReadAll(previous), "the calibration of yesterday\n");
     }
     QString error;
-    EXPECT_TRUE(
-        SaveSetupFile(ExampleState(), {Path(base + QStringLiteral(".jpg")), 0, 0, 0}, error, "1\n     10     20\n"));
-    EXPECT_EQ(ReadAll(previous),
-              BasicDataText(ExampleState(), {Path(base + QStringLiteral(".jpg")), 0, 0, 0}) + "1\n     10     20\n");
+    EXPECT_TRUE(SaveSetupFile(ExampleState(), {Path(base + QStringLiteral(".jpg")), 0, 0, 0}, error, "1\n     10     20\n"));
+    EXPECT_EQ(ReadAll(previous), BasicDataText(ExampleState(), {Path(base + QStringLiteral(".jpg")), 0, 0, 0}) +
+                                     "1\n     10     20\n");
 }
 
 TEST_F(SaveSetupFileTest, MissingFolderIsAnError)

@@ -15,8 +15,7 @@ namespace {
 
 std::string Fixture()
 {
-    QFile f(QString::fromStdString(
-        (std::filesystem::path(TRACEWISE_TEST_DATA) / "calibration" / "data" / "b0305.WXD").string()));
+    QFile f(QString::fromStdString((std::filesystem::path(TRACEWISE_TEST_DATA) / "calibration" / "data" / "b0305.WXD").string()));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll().toStdString();
 }
@@ -33,8 +32,7 @@ std::string WithLine(int n, const std::string& text)
 
 TEST(BasicDataReaderTest, ReadsTheFixtureWithItsFirstTraceBlock)
 {
-    const std::string text =
-        Fixture() + "3\n    100    200    110    205    125    190\n" + "2\n      1      2      3      4\n";
+    const std::string text = Fixture() + "3\n    100    200    110    205    125    190\n" + "2\n      1      2      3      4\n";
     BasicDataContent c;
     QString error;
     ASSERT_TRUE(ParseBasicData(text, c, error)) << error.toStdString();
@@ -70,8 +68,8 @@ TEST(BasicDataReaderTest, WhatTheWriterWritesReadsBack)
     s.Rows = {PickedRow(-2.5f, 10, 100, 1010, 99), PickedRow(0.25f, 11, 200, 1011, 198),
               PickedRow(98.75f, 12, 300, 1012, 297)};
     for (const char* eol : {"\n", "\r\n"}) {
-        const std::string text =
-            BasicDataText(s, {QStringLiteral("/home/op/Ströme/β 12.jpg"), 2, 4, 3}, eol) + "0" + eol + eol;
+        const std::string text = BasicDataText(s, {QStringLiteral("/home/op/Ströme/β 12.jpg"), 2, 4, 3}, eol) +
+                                 "0" + eol + eol;
         BasicDataContent c;
         QString error;
         ASSERT_TRUE(ParseBasicData(text, c, error)) << error.toStdString();
@@ -84,8 +82,7 @@ TEST(BasicDataReaderTest, WhatTheWriterWritesReadsBack)
 
         TChartState applied;
         ApplyBasicData(applied, c);
-        EXPECT_EQ(BasicDataText(applied, c.Setup, eol),
-                  BasicDataText(s, {QStringLiteral("/home/op/Ströme/β 12.jpg"), 2, 4, 3}, eol));
+        EXPECT_EQ(BasicDataText(applied, c.Setup, eol), BasicDataText(s, {QStringLiteral("/home/op/Ströme/β 12.jpg"), 2, 4, 3}, eol));
         EXPECT_EQ(applied.LineChoiceColor, s.TraceColor);
         ASSERT_EQ(applied.Rows.size(), 3u);
         EXPECT_FALSE(applied.Rows[2].LeftMark.Saved);
@@ -139,36 +136,26 @@ TEST(BasicDataReaderTest, MalformedFilesAreRefusedNamingTheLine)
         {"31 February", WithLine(6, " 31  2 2019    8    0"), "line 6: expected the left date and time"},
         {"hour 24", WithLine(8, "  5  3 2019   24    0"), "line 8: expected the start date and time"},
         {"date short of a number", WithLine(9, " 11  3 2019   18"), "line 9: expected the end date and time"},
-        {"colour byte 256", WithLine(10, " 256 246 236"),
-         "line 10: expected the paper colour: red, green, blue (0 to 255)"},
+        {"colour byte 256", WithLine(10, " 256 246 236"), "line 10: expected the paper colour: red, green, blue (0 to 255)"},
         {"colour byte -1", WithLine(11, "  -1 120  70"), "line 11: expected the grid colour"},
         {"colour as a decimal", WithLine(12, "  25  35 190.0"), "line 12: expected the line colour"},
         {"13 rows", WithLine(13, "13"), "line 13: expected the number of calibration rows (0 to 12)"},
         {"decimal comma", WithLine(14, "   1061,00   222    56  1230    56"), "line 14: expected a calibration row"},
         {"value not finite", WithLine(15, "       nan   188    94  1196    94"), "line 15: expected a calibration row"},
-        {"coordinate far off", WithLine(16, "   1047.50   180 5000000  1188   110"),
-         "line 16: expected a calibration row"},
+        {"coordinate far off", WithLine(16, "   1047.50   180 5000000  1188   110"), "line 16: expected a calibration row"},
         // Six digits would run into the field before them when written back.
-        {"six-digit coordinate", WithLine(15, "   1051.50   188     9 124196    94"),
-         "line 15: expected a calibration row"},
-        {"negative five digits", WithLine(15, "   1051.50   188 -10000  1196    94"),
-         "line 15: expected a calibration row"},
+        {"six-digit coordinate", WithLine(15, "   1051.50   188     9 124196    94"), "line 15: expected a calibration row"},
+        {"negative five digits", WithLine(15, "   1051.50   188 -10000  1196    94"), "line 15: expected a calibration row"},
         {"row short of a number", WithLine(20, "   1007.00   234   272  1242"), "line 20: expected a calibration row"},
         {"rows missing", WithLine(13, "9"), "line 21: expected a calibration row"},
-        {"a billion vertices", Fixture() + "1000000000\n      1      2\n",
-         "line 21: the trace has 1000000000 vertices, more than line 22 can hold"},
+        {"a billion vertices", Fixture() + "1000000000\n      1      2\n", "line 21: the trace has 1000000000 vertices, more than line 22 can hold"},
         {"count larger than an int", Fixture() + "99999999999\n", "line 21: expected the number of trace vertices"},
         {"negative count", Fixture() + "-1\n\n", "line 21: expected the number of trace vertices"},
         {"vertices short", Fixture() + "3\n      1      2      3      4\n", "line 22: expected the trace vertices"},
-        {"vertex not a number", Fixture() + "2\n      1      2      x      4\n",
-         "line 22: expected the trace vertices"},
+        {"vertex not a number", Fixture() + "2\n      1      2      x      4\n", "line 22: expected the trace vertices"},
         {"vertex too far", Fixture() + "1\n 100000      2\n", "line 22: expected the trace vertices"},
         {"vertices missing", Fixture() + "2\n", "line 21: expected 2 trace vertices on the next line"},
-        {"binary junk",
-         std::string("\x7f"
-                     "ELF\x02\x01\x01\n\x00\x00\x00\n",
-                     12),
-         "line 2: expected the rotation"},
+        {"binary junk", std::string("\x7f" "ELF\x02\x01\x01\n\x00\x00\x00\n", 12), "line 2: expected the rotation"},
     };
     for (const auto& c : cases) {
         BasicDataContent content;

@@ -136,16 +136,10 @@ TEST_F(CalibrationGridTest, EndOfEditingByKey)
          QStringLiteral("Input is not a valid number!"), 0, QString(), true},
         {"not a number and Esc", QStringLiteral("12a"), Qt::Key_Escape, {}, 0, QString(), false},
         {"a number and Esc", QStringLiteral("990"), Qt::Key_Escape, {}, 0, QString(), false},
-        {"not a number and Tab", QStringLiteral("12a"), Qt::Key_Tab, QStringLiteral("Input is not a valid number!"), 0,
-         QString(), true},
+        {"not a number and Tab", QStringLiteral("12a"), Qt::Key_Tab,
+         QStringLiteral("Input is not a valid number!"), 0, QString(), true},
         {"a number and Tab", QStringLiteral("990"), Qt::Key_Tab, {}, 1, QStringLiteral("990"), false},
-        {"the stored value's own text",
-         QStringLiteral("0990.50"),
-         Qt::Key_Return,
-         {},
-         1,
-         QStringLiteral("990.5"),
-         false},
+        {"the stored value's own text", QStringLiteral("0990.50"), Qt::Key_Return, {}, 1, QStringLiteral("990.5"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,10 +177,8 @@ TEST_F(CalibrationGridTest, EditedRowShowsWhatIsStored)
         {"retyped and Tab", QStringLiteral("2222"), Qt::Key_Tab, {}, 2222},
         {"retyped and Enter", QStringLiteral("1015"), Qt::Key_Return, {}, 1015},
         {"retyped and Esc", QStringLiteral("3333"), Qt::Key_Escape, {}, 1010},
-        {"not a number and Enter", QStringLiteral("abc"), Qt::Key_Return,
-         QStringLiteral("Input is not a valid number!"), 1010},
-        {"not a number and Tab", QStringLiteral("abc"), Qt::Key_Tab, QStringLiteral("Input is not a valid number!"),
-         1010},
+        {"not a number and Enter", QStringLiteral("abc"), Qt::Key_Return, QStringLiteral("Input is not a valid number!"), 1010},
+        {"not a number and Tab", QStringLiteral("abc"), Qt::Key_Tab, QStringLiteral("Input is not a valid number!"), 1010},
         {"emptied and Enter", QString(), Qt::Key_Return, {}, 1010},
         {"written another way", QStringLiteral("1.01e3"), Qt::Key_Return, {}, 1010},
     };
@@ -445,7 +437,7 @@ TEST_F(CalibrationGridTest, AbandonedSelectDoesNotCount)
     Pick(2, 2, 40, 120);
     Pick(3, 2, 350, 120);
     Pick(2, 3, 40, 200);
-    Arm(3, 3);           // armed, never picked
+    Arm(3, 3);       // armed, never picked
     Pick(2, 2, 42, 122); // another pick completes instead
     EXPECT_EQ(grid->Cells(3, 3), QStringLiteral("Select..."));
     EXPECT_FALSE(S().GridComplete);
@@ -464,19 +456,10 @@ TEST_F(CalibrationGridTest, GridShowsTheRowsOfTheState)
         QStringList Row1, Row2, Row3; // value, left, right cells
     } cases[] = {
         {"none in use", 0, {}, Captions::Typed, {"", "?", "?"}, {"", "?", "?"}, {"", "?", "?"}},
-        {"two typed, one side picked",
-         2,
-         {{true, false}, {false, true}},
-         Captions::Typed,
-         {"1000.5", "done!", "?"},
-         {"1010", "?", "done!"},
-         {"", "?", "?"}},
-        {"three loaded",
-         3,
-         {{true, true}, {true, true}, {true, true}},
-         Captions::Loaded,
-         {WindowFormat("%6.1f", 1000.5), "Done!", "Done!"},
-         {WindowFormat("%6.1f", 1010), "Done!", "Done!"},
+        {"two typed, one side picked", 2, {{true, false}, {false, true}}, Captions::Typed,
+         {"1000.5", "done!", "?"}, {"1010", "?", "done!"}, {"", "?", "?"}},
+        {"three loaded", 3, {{true, true}, {true, true}, {true, true}}, Captions::Loaded,
+         {WindowFormat("%6.1f", 1000.5), "Done!", "Done!"}, {WindowFormat("%6.1f", 1010), "Done!", "Done!"},
          {WindowFormat("%6.1f", 1020), "Done!", "Done!"}},
     };
     for (const Case& c : cases) {
@@ -522,8 +505,7 @@ TEST(GridRowsCompleteTest, CountsPickedIntersections)
         s.Rows.resize(size_t(std::max(c.rows, 1)));
         for (size_t k = 0; k < c.picked.size(); ++k)
             (k % 2 == 0 ? s.Rows[k / 2].LeftPicked : s.Rows[k / 2].RightPicked) = c.picked[k];
-        EXPECT_EQ(GridRowsComplete(s), c.complete)
-            << "case with " << c.rows << " rows, " << c.picked.size() << " flags";
+        EXPECT_EQ(GridRowsComplete(s), c.complete) << "case with " << c.rows << " rows, " << c.picked.size() << " flags";
     }
 }
 

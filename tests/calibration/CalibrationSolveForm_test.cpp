@@ -31,7 +31,8 @@ std::vector<Row> CircleRows(int shift = 1008)
 {
     const int left[][2] = {{222, 56}, {188, 94}, {180, 110}, {170, 160}, {180, 210}, {196, 238}, {234, 272}};
     std::vector<Row> rows;
-    for (const auto& p : left) rows.push_back({1000.0f + float(300 - p[1]) * 0.25f, p[0], p[1], p[0] + shift, p[1]});
+    for (const auto& p : left)
+        rows.push_back({1000.0f + float(300 - p[1]) * 0.25f, p[0], p[1], p[0] + shift, p[1]});
     return rows;
 }
 
@@ -93,8 +94,8 @@ protected:
         const TChartState& s = S();
         Models m;
         m.Slant = {s.SlantDX, s.SlantDY, s.SlantX0};
-        m.Value = {
-            s.ValueC0, s.ValueCX, s.ValueCY, double(s.RegObsCount), double(s.RegVarCount), double(s.RegConstTerm)};
+        m.Value = {s.ValueC0, s.ValueCX, s.ValueCY, double(s.RegObsCount), double(s.RegVarCount),
+                   double(s.RegConstTerm)};
         m.Time = {s.TimeC0, s.TimeCX, s.TimeCY};
         m.Scale = {s.SpanMinutes, s.SpanPixels, s.MinutesPerPixel, s.PixelsPerMinute};
         m.Arc = {XCenter, YCenter, RadiusX, RadiusY};
@@ -109,8 +110,7 @@ protected:
     QString SetupFile() const { return Path(QStringLiteral("b0305.WXD")); }
     bool LogHasTimeDistance() const
     {
-        return QString::fromStdString(ReadAll(Path(QStringLiteral("DummyFile.txt"))))
-            .contains(QStringLiteral("Time Distance:"));
+        return QString::fromStdString(ReadAll(Path(QStringLiteral("DummyFile.txt")))).contains(QStringLiteral("Time Distance:"));
     }
     QImage Display() { return form->Image1->Picture().Image().copy(); }
 
@@ -140,8 +140,7 @@ TEST_F(SolveTest, WorkedExampleScalesLogLineAndFile)
     EXPECT_EQ(S().MinutesPerPixel, 10.0);
     EXPECT_EQ(S().PixelsPerMinute, 0.1);
     const std::string log = ReadAll(Path(QStringLiteral("DummyFile.txt")));
-    EXPECT_TRUE(
-        QString::fromStdString(log).split(QLatin1Char('\n')).contains(QStringLiteral("Time Distance:10080.0000")))
+    EXPECT_TRUE(QString::fromStdString(log).split(QLatin1Char('\n')).contains(QStringLiteral("Time Distance:10080.0000")))
         << log;
     EXPECT_TRUE(form->ScanBtn->isEnabled());
     EXPECT_TRUE(form->TraceByHandMI->isEnabled());
@@ -250,8 +249,7 @@ TEST_F(SolveTest, FileThatCannotBeCreatedLeavesScanOnTraceByHandOff)
 {
     SetUpExample();
     S().ImageFileName = Path(QStringLiteral("gone/b0305.jpg"));
-    dialogs->ExpectMessage(kVerifyCirclesMessage)
-        .ExpectMessagePrefix(QStringLiteral("Could not write the basic-data file "));
+    dialogs->ExpectMessage(kVerifyCirclesMessage).ExpectMessagePrefix(QStringLiteral("Could not write the basic-data file "));
     form->DoneGridBtnClick();
     EXPECT_EQ(dialogs->LastType, TMsgDlgType::mtError);
     EXPECT_TRUE(dialogs->Shown.last().contains(QStringLiteral("gone/b0305.WXD")));
@@ -270,10 +268,7 @@ TEST_F(SolveTest, RefusalsChangeNothing)
         {"no chart type", [this] { form->ChartTypeRG->SetItemIndex(-1); }, kNoChartTypeMessage},
         {"grid cleared", [this] { form->ClearCalibration(); },
          QStringLiteral("At least three complete calibration rows")},
-        {"two rows",
-         [this] {
-             SetRows({CircleRows()[0], CircleRows()[3]});
-         },
+        {"two rows", [this] { SetRows({CircleRows()[0], CircleRows()[3]}); },
          QStringLiteral("At least three complete calibration rows")},
         {"a side still pending",
          [this] {
@@ -385,6 +380,8 @@ TEST_F(SolveTest, FailedArcFitKeepsArcSlantAndTimeScale)
     EXPECT_FALSE(QFile::exists(SetupFile()));
 }
 
+
+
 // Synthetic scans: the grid picked at the true intersections (rounded to pixels as a click
 // would be); the solve must give back the chart's geometry.
 class SyntheticSolveTest : public SolveTest {
@@ -411,8 +408,8 @@ protected:
         form->StringGrid1->setEnabled(true);
         std::vector<Row> rows;
         for (const SyntheticValueLine& l : chart.ValueLines)
-            rows.push_back({float(l.Value), RoundHalfEven(l.Left.x()), RoundHalfEven(l.Left.y()),
-                            RoundHalfEven(l.Right.x()), RoundHalfEven(l.Right.y())});
+            rows.push_back({float(l.Value), RoundHalfEven(l.Left.x()), RoundHalfEven(l.Left.y()), RoundHalfEven(l.Right.x()),
+                            RoundHalfEven(l.Right.y())});
         SetRows(rows);
         return chart;
     }
@@ -444,8 +441,7 @@ TEST_F(SyntheticSolveTest, RecoversSlantValuesAndTimeArc)
             if (s.SplineReady) {
                 // Through every knot exactly.
                 double v = 0;
-                ASSERT_EQ(NaturalSplineValue(s.SplineCount, s.SplineX, s.SplineY, s.SplineD2, s.Rows[k].Left.Y, v),
-                          kSplineOk);
+                ASSERT_EQ(NaturalSplineValue(s.SplineCount, s.SplineX, s.SplineY, s.SplineD2, s.Rows[k].Left.Y, v), kSplineOk);
                 EXPECT_EQ(v, double(s.Rows[k].Value));
             } else {
                 // Within the value of a quarter pixel of height at both true intersections.

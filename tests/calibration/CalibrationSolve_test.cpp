@@ -101,11 +101,8 @@ TEST(ComputeSlantTest, SameLeftXAndSlantDeslantRightPointsToTheirLeftHeight)
 
 TEST(SetupValueSplineTest, RowsInAnyOrderGiveTheSameSplineThroughEveryKnot)
 {
-    const std::vector<Row> topDown = {{95, 100, 110, 1800, 110},
-                                      {80, 101, 260, 1801, 260},
-                                      {60, 99, 420, 1799, 420},
-                                      {35, 100, 600, 1800, 600},
-                                      {10, 102, 790, 1802, 790}};
+    const std::vector<Row> topDown = {{95, 100, 110, 1800, 110}, {80, 101, 260, 1801, 260}, {60, 99, 420, 1799, 420},
+                                      {35, 100, 600, 1800, 600}, {10, 102, 790, 1802, 790}};
     std::vector<Row> mixed = {topDown[4], topDown[1], topDown[3], topDown[0], topDown[2]};
     TChartState a, b;
     SetRows(a, topDown);
@@ -173,10 +170,7 @@ TEST(SolveCalibrationTest, EachRefusalLeavesStateAndArcAsTheyWere)
          SolveOutcome::NotSolvable, "row 2 is not complete"},
         {"same left and right time", ctThermogram, [](TChartState& s) { s.RightTime = s.LeftTime; },
          SolveOutcome::NotSolvable, "less than a minute"},
-        {"left points in a line", ctBarogram,
-         [](TChartState& s) {
-             for (auto& r : s.Rows) r.Left.X = 100;
-         },
+        {"left points in a line", ctBarogram, [](TChartState& s) { for (auto& r : s.Rows) r.Left.X = 100; },
          SolveOutcome::StraightLine, "straight line"},
         {"hygrogram rows at one height", ctHygrogram, [](TChartState& s) { s.Rows[2].Left.Y = 100; },
          SolveOutcome::NotSolvable, "same height"},

@@ -31,21 +31,18 @@ namespace {
 struct StoryCase {
     const char* Name;
     SyntheticChartType Type;
-    double Slant; // rise of the value lines per pixel, at the rendered size
-    int Sideways; // the turn that brings the scan upright: 0, 90 ("Rotate Right"), 270 ("Rotate Left")
+    double Slant;  // rise of the value lines per pixel, at the rendered size
+    int Sideways;  // the turn that brings the scan upright: 0, 90 ("Rotate Right"), 270 ("Rotate Left")
     int Year, Month, Day, Hour, Minute; // the left time line
     int SpanMinutes;
     TColor Ink;
-    int LineColor; // the "Line Color" item naming the ink's colour
+    int LineColor;  // the "Line Color" item naming the ink's colour
     int MarksColor;
     const char* ImageName;
     const char* DataName; // the basic-data file expected beside the image
 };
 
-void PrintTo(const StoryCase& c, std::ostream* os)
-{
-    *os << c.Name;
-}
+void PrintTo(const StoryCase& c, std::ostream* os) { *os << c.Name; }
 
 // Five value lines, top to bottom (the order a hygrogram spline needs), the outer ones included.
 const int kPickedLines[] = {0, 3, 5, 7, 10};
@@ -70,8 +67,7 @@ SyntheticChart RenderStoryChart(const StoryCase& c)
 // Which of the chart's three colours `sampled` is nearest to: 0 paper, 1 grid, 2 ink.
 int NearestTruthColor(const SyntheticChart& chart, TColor sampled)
 {
-    const float d[3] = {ColorDistance(sampled, chart.Options.PaperColor),
-                        ColorDistance(sampled, chart.Options.GridColor),
+    const float d[3] = {ColorDistance(sampled, chart.Options.PaperColor), ColorDistance(sampled, chart.Options.GridColor),
                         ColorDistance(sampled, chart.Options.InkColor)};
     return int(std::min_element(d, d + 3) - d);
 }
@@ -210,7 +206,7 @@ TEST_P(CalibrationStoryTest, CalibratedChartMatchesItsTruth)
     const TChartState& s = S();
     const double spanPixels = chart.SpanMinutes * chart.PixelsPerMinute;
     EXPECT_EQ(s.SpanMinutes, double(chart.SpanMinutes));
-    EXPECT_NEAR(s.SpanPixels, spanPixels, 1.0);                                        // mean of rounded differences
+    EXPECT_NEAR(s.SpanPixels, spanPixels, 1.0);                              // mean of rounded differences
     EXPECT_NEAR(double(s.SlantDY) / double(s.SlantDX), chart.Slant, 1.0 / spanPixels); // one pixel over the span
     EXPECT_NEAR(s.MinutesPerPixel, chart.SpanMinutes / spanPixels, chart.SpanMinutes / spanPixels / spanPixels);
     EXPECT_EQ(s.SplineReady, c.Type == SyntheticChartType::Hygrogram);
@@ -271,14 +267,14 @@ TEST_P(CalibrationStoryTest, CalibratedChartMatchesItsTruth)
 const StoryCase kStories[] = {
     {"LevelBarogram", SyntheticChartType::Barogram, 0.0, 0, 2019, 3, 5, 8, 0, 10080, RGBToColor(25, 35, 190), 2, 0,
      "b0305.jpg", "b0305.WXD"},
-    {"SlantedThermogram", SyntheticChartType::Thermogram, 0.012, 0, 2021, 7, 12, 0, 0, 10080, RGBToColor(185, 30, 40),
-     0, 1, "therm.png", "therm.pngWXD"},
+    {"SlantedThermogram", SyntheticChartType::Thermogram, 0.012, 0, 2021, 7, 12, 0, 0, 10080, RGBToColor(185, 30, 40), 0,
+     1, "therm.png", "therm.pngWXD"},
     {"DailyHygrogramOverLeapDay", SyntheticChartType::Hygrogram, -0.006, 0, 2020, 2, 28, 9, 30, 1440,
      RGBToColor(30, 130, 60), 1, 2, "Hygro0228.JPG", "Hygro0228.WXD"},
     {"BarogramTurnedRight", SyntheticChartType::Barogram, 0.005, 90, 2019, 12, 30, 18, 30, 5760, RGBToColor(35, 35, 40),
      3, 3, "side.png", "side.pngWXD"},
-    {"BarogramTurnedLeft", SyntheticChartType::Barogram, 0.0, 270, 2022, 10, 30, 6, 0, 10080, RGBToColor(25, 35, 190),
-     2, 0, "left.jpeg", "left.jpegWXD"},
+    {"BarogramTurnedLeft", SyntheticChartType::Barogram, 0.0, 270, 2022, 10, 30, 6, 0, 10080, RGBToColor(25, 35, 190), 2,
+     0, "left.jpeg", "left.jpegWXD"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Charts, CalibrationStoryTest, ::testing::ValuesIn(kStories),

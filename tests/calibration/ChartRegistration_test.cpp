@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <string>
 
 namespace {
@@ -53,7 +55,7 @@ TEST_P(NextChartProposals, EveryProposalLiesWithinAPixelOfTheTruth)
                             << " truth " << truth.x() << "," << truth.y();
         EXPECT_LT(p.Residual, 6.0);
     }
-    std::cout << c.Name << ": worst " << worst << " px, score " << reg.Score << ", turn "
+    std::cout << "[ register ] " << c.Name << ": worst " << worst << " px, score " << reg.Score << ", turn "
               << reg.Transform.RotationDegrees() << ", scale " << reg.Transform.Scale() << "\n";
 }
 
@@ -70,6 +72,12 @@ ScanTake Take(double dx, double dy, double turn, double scale, TColor paper, uns
     return t;
 }
 
+ScanTake WithMargin(ScanTake t, int margin)
+{
+    t.Margin = margin;
+    return t;
+}
+
 using T = SyntheticChartType;
 const SequenceCase kSequences[] = {
     {"BarogramNewInk", T::Barogram, Take(0, 0, 0, 1, RGBToColor(248, 246, 236), 7, 0)},
@@ -77,6 +85,8 @@ const SequenceCase kSequences[] = {
     {"BarogramTurned", T::Barogram, Take(35, 20, 2.0, 1, RGBToColor(248, 246, 236), 3, 0)},
     {"BarogramLarger", T::Barogram, Take(-60, 25, 0, 1.02, RGBToColor(248, 246, 236), 4, 0)},
     {"BarogramSmaller", T::Barogram, Take(40, -30, -1.0, 0.98, RGBToColor(248, 246, 236), 5, 0)},
+    // Another scanner bed: the next scan 120 px smaller each way, the chart 60 px nearer its corner.
+    {"BarogramSmallerScan", T::Barogram, WithMargin(Take(30, -20, 1.2, 1.01, kCream, 14, 75), 160)},
     {"BarogramCreamJpeg", T::Barogram, Take(-150, 60, -2.0, 1.015, kCream, 6, 75)},
     {"ThermogramAll", T::Thermogram, Take(180, 40, 1.5, 0.985, kGrey, 8, 75)},
     {"ThermogramBack", T::Thermogram, Take(-200, -80, -2.0, 1.02, kCream, 9, 75)},
@@ -201,6 +211,92 @@ TEST(RegisterChart, AcceptingMakesEveryProposalAPick)
             std::hypot(cleared[i].Right.X - next.RightTruth[line].x(), cleared[i].Right.Y - next.RightTruth[line].y()),
             1.0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The registration's proposals put on the grid on screen: by value, into an empty grid, around
+// hand picks, or not at all.
+struct GridCase {
+    const char* Name;
+    std::vector<float> GridValues; ///< rows in use on screen
+    int HandPickedRow;             ///< grid row whose left is picked by hand; -1: none
+    std::vector<float> NewRows;
+    std::vector<int> ProposedRows; ///< grid row of each proposal, in order
+    bool Refused;
+};
+
+class ProposalsForGridTest : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(ProposalsForGridTest, GoToTheRowsOfTheSameValue)
+{
+    const GridCase& c = GetParam();
+    std::vector<TCalibrationRow> reference(3);
+    const float values[3] = {1000, 1020, 1040};
+    ChartRegistration reg;
+    reg.Trusted = true;
+    for (int k = 0; k < 3; ++k) {
+        reference[size_t(k)].Value = values[k];
+        reference[size_t(k)].LeftPicked = reference[size_t(k)].RightPicked = true;
+        for (bool right : {false, true}) {
+            ProposedPick p;
+            p.Row = k;
+            p.Right = right;
+            p.At = TPoint{100 * k + (right ? 50 : 0), 10 * k};
+            p.Residual = 0.25 * k;
+            reg.Picks.push_back(p);
+        }
+    }
+    TChartState s;
+    for (float v : c.GridValues) {
+        TCalibrationRow r;
+        r.Value = v;
+        s.Rows.push_back(r);
+    }
+    s.GridPointCount = int(s.Rows.size());
+    if (c.HandPickedRow >= 0) s.Rows[size_t(c.HandPickedRow)].LeftPicked = true;
+
+    const GridProposals plan = ProposalsForGrid(s, reference, reg);
+    EXPECT_EQ(plan.NewRows, c.NewRows);
+    EXPECT_EQ(plan.Message.isEmpty(), !c.Refused) << plan.Message.toStdString();
+    std::vector<int> rows;
+    for (const TProposedPick& p : plan.Proposals) {
+        rows.push_back(p.Row);
+        // Each proposal keeps the crossing and residual found for its value.
+        const float value = plan.NewRows.empty() ? s.Rows[size_t(p.Row)].Value : plan.NewRows[size_t(p.Row)];
+        const size_t k = size_t(std::find(values, values + 3, value) - values);
+        ASSERT_LT(k, 3u);
+        const ProposedPick& from = reg.Picks[2 * k + size_t(p.Right)];
+        EXPECT_EQ(p.At, from.At);
+        EXPECT_EQ(p.Residual, from.Residual);
+    }
+    EXPECT_EQ(rows, c.ProposedRows);
+}
+
+const GridCase kGridCases[] = {
+    {"EmptyGridTakesTheValues", {}, -1, {1000, 1020, 1040}, {0, 0, 1, 1, 2, 2}, false},
+    {"SameValuesInAnotherOrder", {1040, 1000, 1020}, -1, {}, {1, 1, 2, 2, 0, 0}, false},
+    {"OnlyTheValuesTheGridHas", {1020, 990}, -1, {}, {0, 0}, false},
+    {"AHandPickStays", {1000, 1020, 1040}, 1, {}, {0, 0, 1, 2, 2}, false},
+    {"NoValueInCommon", {990, 1010}, -1, {}, {}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(NextChart, ProposalsForGridTest, ::testing::ValuesIn(kGridCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ProposalsForGrid, AnUntrustedRegistrationProposesNothingAndSaysWhy)
+{
+    ChartRegistration reg;
+    reg.Refusal = RegistrationRefusal::BlankPage;
+    reg.Message = QStringLiteral("No picks proposed: a blank page");
+    std::vector<TCalibrationRow> reference(1);
+    reference[0].LeftPicked = true;
+    const GridProposals plan = ProposalsForGrid(TChartState{}, reference, reg);
+    EXPECT_EQ(plan.Message, reg.Message);
+    EXPECT_TRUE(plan.Proposals.empty());
+    EXPECT_TRUE(plan.NewRows.empty());
 }
 
 } // namespace

@@ -7,10 +7,7 @@
 namespace {
 
 // Date-times from their calendar fields, so the cases read the same whatever the day count.
-TDateTime At(int y, int mo, int d, int h, int mi)
-{
-    return EncodeDateTime(y, mo, d, h, mi);
-}
+TDateTime At(int y, int mo, int d, int h, int mi) { return EncodeDateTime(y, mo, d, h, mi); }
 
 struct MinutesCase {
     const char* what;

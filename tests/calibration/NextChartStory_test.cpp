@@ -10,10 +10,14 @@
 #include "calibration/CalibrationSolve.h"
 #include "display/Overlays.h"
 #include "output/DataFile.h"
+#include "window/ResidualsPanel.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
+#include <QLocale>
 #include <QStatusBar>
+#include <QTableWidget>
 
 #include <cmath>
 #include <iostream>
@@ -103,6 +107,19 @@ TEST_P(NextChartStoryTest, AcceptedProposalsSolveTraceAndSave)
     for (const TProposedPick& p : s.Proposals)
         EXPECT_EQ(form->Image1->GetCanvas().Pixels(p.At.X - 6, p.At.Y - 6), kProposedMarkColor);
 
+    // The residual table shows each proposal's residual.
+    form->ShowResidualsMIClick();
+    ASSERT_NE(form->ResidualsPanel, nullptr);
+    const QTableWidget& table = *form->ResidualsPanel->ResidualsGrid;
+    for (const TProposedPick& p : s.Proposals) {
+        const QTableWidgetItem* item =
+            table.item(p.Row, p.Right ? TResidualsPanel::colRightPx : TResidualsPanel::colLeftPx);
+        ASSERT_NE(item, nullptr);
+        EXPECT_NEAR(QLocale::system().toDouble(item->text()), p.Residual, 0.006);
+    }
+    EXPECT_TRUE(form->ResidualsPanel->CaptionLbl->text().startsWith(QStringLiteral("Proposed picks")));
+    form->ShowResidualsMIClick();
+
     // The operator samples the new paper, grid and ink, and accepts the dates.
     const QTransform& m = next.Map;
     Sample(form->BGColorImage, m.map(QPointF(PaperPixel(next.Chart))));
@@ -122,7 +139,9 @@ TEST_P(NextChartStoryTest, AcceptedProposalsSolveTraceAndSave)
     EXPECT_EQ(s.Proposals.size(), 2 * std::size(kPickedLines));
     EXPECT_FALSE(s.Rows[0].LeftPicked);
     EXPECT_EQ(form->StringGrid1->Cells(kLeftCol, 1), QStringLiteral("proposed"));
+    EXPECT_TRUE(form->AcceptProposedBtn->isEnabled());
     form->RedoMIClick();
+    EXPECT_FALSE(form->AcceptProposedBtn->isEnabled());
     EXPECT_TRUE(s.Proposals.empty());
     ASSERT_TRUE(s.GridComplete);
 

@@ -8,6 +8,7 @@
 #include "StateFingerprint.h"
 #include "WindowCalibration.h"
 #include "calibration/BasicDataFile.h"
+#include "display/Overlays.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -200,6 +201,35 @@ TEST_F(ProposePicksTest, FromABasicDataFileAfterARestart)
         EXPECT_EQ(form->StringGrid1->Cells(kLeftCol, r), QStringLiteral("done!"));
         EXPECT_EQ(form->StringGrid1->Cells(kRightCol, r), QStringLiteral("done!"));
     }
+}
+
+// "Clear" takes the proposals with the rows, marks and all; undo brings them back.
+TEST_F(ProposePicksTest, ClearTakesTheProposalsToo)
+{
+    CalibrateFirst();
+    if (HasFatalFailure()) return;
+    NextImage(ScanChart(Form(), Take(10, -7, 0.4, 1.003, 33)).Image);
+    if (HasFatalFailure()) return;
+    TChartState& s = S();
+    ASSERT_EQ(s.Proposals.size(), 10u);
+    const TPoint at = s.Proposals[0].At;
+    ASSERT_EQ(form->Image1->GetCanvas().Pixels(at.X - 6, at.Y - 6), kProposedMarkColor);
+    form->DoneDatesBtnClick(); // the dates kept: the grid's panel opens
+    ASSERT_TRUE(form->AcceptProposedBtn->isEnabled());
+
+    dialogs->ExpectMessage(QStringLiteral("Really clear?"), mrYes);
+    form->ClearGridBtnClick();
+    EXPECT_TRUE(s.Proposals.empty());
+    EXPECT_EQ(s.GridPointCount, 0);
+    EXPECT_FALSE(form->AcceptProposedBtn->isEnabled());
+    EXPECT_NE(form->Image1->GetCanvas().Pixels(at.X - 6, at.Y - 6), kProposedMarkColor);
+    EXPECT_EQ(form->StringGrid1->Cells(kLeftCol, 1), QStringLiteral("?"));
+
+    form->UndoMIClick();
+    EXPECT_EQ(s.Proposals.size(), 10u);
+    EXPECT_TRUE(form->AcceptProposedBtn->isEnabled());
+    EXPECT_EQ(form->Image1->GetCanvas().Pixels(at.X - 6, at.Y - 6), kProposedMarkColor);
+    EXPECT_EQ(form->StringGrid1->Cells(kLeftCol, 1), QStringLiteral("proposed"));
 }
 
 // A basic-data file that cannot be read is named and changes nothing.

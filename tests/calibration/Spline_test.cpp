@@ -6,7 +6,8 @@
 
 namespace {
 
-double At(int n, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& d2, double t)
+double At(int n, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& d2,
+          double t)
 {
     double v = -1.0;
     EXPECT_EQ(NaturalSplineValue(n, x, y, d2, t, v), kSplineOk) << "t = " << t;
@@ -27,8 +28,8 @@ TEST(SplineTest, ThreeKnotsGiveOneInteriorSecondDerivative)
     } cases[] = {
         {0.5, 0.6875}, // 0.5 + (0.125 - 0.5) * -3 / 6
         {1.5, 0.6875},
-        {-2.0, -3.0}, // end slope 1 + 1 * 3 / 6 = 1.5
-        {4.0, -3.0},  // end slope -1 - 1 * 3 / 6 = -1.5
+        {-2.0, -3.0},  // end slope 1 + 1 * 3 / 6 = 1.5
+        {4.0, -3.0},   // end slope -1 - 1 * 3 / 6 = -1.5
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(At(2, x, y, d2, c.t), c.v) << "t = " << c.t;
 }

@@ -31,12 +31,12 @@ TEST(ArcXTest, FollowsTheLeftHalfAndIsFlatOutsideTheVerticalExtent)
         double t;
         double x;
     } cases[] = {
-        {100.0, 470.0},                          // centre height: leftmost point
-        {120.0, 500.0 - 30.0 * std::sqrt(0.75)}, // half way down
-        {80.0, 500.0 - 30.0 * std::sqrt(0.75)},  // half way up
-        {140.0, 500.0},                          // bottom of the ellipse
-        {60.0, 500.0},                           // top
-        {141.0, 500.0},                          // beyond: centre x
+        {100.0, 470.0},                             // centre height: leftmost point
+        {120.0, 500.0 - 30.0 * std::sqrt(0.75)},    // half way down
+        {80.0, 500.0 - 30.0 * std::sqrt(0.75)},     // half way up
+        {140.0, 500.0},                             // bottom of the ellipse
+        {60.0, 500.0},                              // top
+        {141.0, 500.0},                             // beyond: centre x
         {-1000.0, 500.0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(ArcX(c.t, p), c.x) << "t = " << c.t;
@@ -105,10 +105,7 @@ struct ExactFitCase {
     ArcParams start;
 };
 
-void PrintTo(const ExactFitCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ExactFitCase& c, std::ostream* os) { *os << c.name; }
 
 class MarquardtExactTest : public ::testing::TestWithParam<ExactFitCase> {};
 
@@ -128,12 +125,13 @@ TEST_P(MarquardtExactTest, ReproducesTheEllipseFromExactPoints)
     for (int i = 1; i <= n; ++i) EXPECT_NEAR(ArcX(t[i], p), z[i], 0.02) << "point " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, MarquardtExactTest,
-                         ::testing::Values(ExactFitCase{"AtTheTruth", kTruth},
-                                           ExactFitCase{"OnePercentOut", Params(1190.0, 1505.0, 1010.0, 795.0)},
-                                           ExactFitCase{"OnePercentIn", Params(1210.0, 1490.0, 990.0, 810.0)},
-                                           ExactFitCase{"FourPercentOut", Params(1150.0, 1450.0, 1050.0, 850.0)}),
-                         [](const ::testing::TestParamInfo<ExactFitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Starts, MarquardtExactTest,
+    ::testing::Values(ExactFitCase{"AtTheTruth", kTruth},
+                      ExactFitCase{"OnePercentOut", Params(1190.0, 1505.0, 1010.0, 795.0)},
+                      ExactFitCase{"OnePercentIn", Params(1210.0, 1490.0, 990.0, 810.0)},
+                      ExactFitCase{"FourPercentOut", Params(1150.0, 1450.0, 1050.0, 850.0)}),
+    [](const ::testing::TestParamInfo<ExactFitCase>& info) { return info.param.name; });
 
 TEST(FitTimeArcTest, FollowsNoisyPickedPointsWithinOnePixel)
 {
@@ -158,7 +156,8 @@ TEST(FitTimeArcTest, FollowsNoisyPickedPointsWithinOnePixel)
         // between the picks is what the time scale reads, so that is what must hold.
         EXPECT_NEAR(p[1], kTruth[1], 1.0) << "start radius " << r;
         double worst = 0.0;
-        for (int y = ly.front(); y <= ly.back(); ++y) worst = std::max(worst, std::fabs(ArcX(y, p) - ArcX(y, kTruth)));
+        for (int y = ly.front(); y <= ly.back(); ++y)
+            worst = std::max(worst, std::fabs(ArcX(y, p) - ArcX(y, kTruth)));
         EXPECT_LT(worst, 1.0) << "start radius " << r;
     }
 }
@@ -184,7 +183,7 @@ TEST(FitTimeArcTest, StartHeightIsTheMeanOfTheSetListEntries)
         int rows;
         double startHeight;
     } cases[] = {
-        {3, (100.0 + 200.0 + 400.0 + 90.0 + 190.0 + 390.0) / 6.0},                    // 2N = 6 entries
+        {3, (100.0 + 200.0 + 400.0 + 90.0 + 190.0 + 390.0) / 6.0},                   // 2N = 6 entries
         {5, (100 + 200 + 400 + 500 + 700 + 90 + 190 + 390 + 490 + 690) / 10.0},       // 2N = 10
         {6, (100 + 200 + 400 + 500 + 700 + 800 + 90 + 190 + 390 + 490 + 690) / 11.0}, // 11 of 12
     };
