@@ -9,6 +9,8 @@ packages=(
   libeigen3-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   # Registration of the next chart against the last: phase correlation, ECC (core comes with them).
   libopencv-imgproc-dev libopencv-video-dev
+  # One task a chart on a workstation (scripts/batch-parallel.sh, and its test).
+  parallel
   # The Debian package: icons drawn from the SVG, library dependencies, its checks.
   librsvg2-bin dpkg-dev desktop-file-utils shared-mime-info
 )
@@ -19,6 +21,11 @@ fi
 # Only for looking at the window without a display (README, screenshots).
 if [ "${TRACEWISE_WITH_XVFB:-0}" = 1 ]; then
   packages+=(xvfb xauth imagemagick)
+fi
+# Only for running scripts/batch-slurm.sh for real on the one-node cluster of
+# scripts/slurm-one-node.sh (its test takes some 20 s, out of CI).
+if [ "${TRACEWISE_WITH_SLURM:-0}" = 1 ]; then
+  packages+=(slurm-wlm munge)
 fi
 # Only for scripts/package-check.sh (a fresh Debian 12 to install the package on).
 if [ "${TRACEWISE_WITH_CHROOT:-0}" = 1 ]; then

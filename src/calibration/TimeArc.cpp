@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-double XCenter = 0.0;
-double YCenter = 0.0;
-double RadiusX = 0.0;
-double RadiusY = 0.0;
+thread_local double XCenter = 0.0;
+thread_local double YCenter = 0.0;
+thread_local double RadiusX = 0.0;
+thread_local double RadiusY = 0.0;
 
 double ArcX(double t, ArcParams p)
 {

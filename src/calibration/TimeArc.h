@@ -9,10 +9,11 @@
 #include <vector>
 
 /// The left time arc: centre (XCenter, YCenter), semi-axes RadiusX along x, RadiusY along y.
-extern double XCenter;
-extern double YCenter;
-extern double RadiusX;
-extern double RadiusY;
+/// One per thread: the batch program solves several charts at once.
+extern thread_local double XCenter;
+extern thread_local double YCenter;
+extern thread_local double RadiusX;
+extern thread_local double RadiusY;
 
 constexpr int kArcListSize = 33;  // entries 1..33
 constexpr int kArcParamSize = 10; // entries 1..10

@@ -8,6 +8,9 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <atomic>
+#include <mutex>
+
 QString CheckDecodedSize(const QString& path)
 {
     QImageReader reader(path);
@@ -28,30 +31,38 @@ namespace {
 
 // Qt's JPEG reader reports a damaged file only as a warning and returns the part it could
 // read (the rest grey); the warning is the decoder's error, so it is caught and turned into one.
-QStringList* g_decoderWarnings = nullptr;
-QtMessageHandler g_previousHandler = nullptr;
+// The handler is Qt's one for the whole program while any thread decodes; each thread's
+// warnings go to its own sink.
+thread_local QStringList* t_decoderWarnings = nullptr;
+std::mutex g_handlerMutex;
+int g_decodingThreads = 0;
+std::atomic<QtMessageHandler> g_previousHandler{nullptr};
 
 void CatchDecoderWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     const bool fromDecoder = context.category && QByteArray(context.category).startsWith("qt.gui.imageio");
-    if (g_decoderWarnings && type == QtWarningMsg && fromDecoder) {
-        g_decoderWarnings->append(message);
+    if (t_decoderWarnings && type == QtWarningMsg && fromDecoder) {
+        t_decoderWarnings->append(message);
         return;
     }
-    if (g_previousHandler) g_previousHandler(type, context, message);
+    if (const QtMessageHandler previous = g_previousHandler.load()) previous(type, context, message);
 }
 
 class DecoderWarningScope {
 public:
     explicit DecoderWarningScope(QStringList* sink)
     {
-        g_decoderWarnings = sink;
-        g_previousHandler = qInstallMessageHandler(CatchDecoderWarnings);
+        t_decoderWarnings = sink;
+        const std::lock_guard<std::mutex> lock(g_handlerMutex);
+        if (g_decodingThreads++ == 0) g_previousHandler = qInstallMessageHandler(CatchDecoderWarnings);
     }
     ~DecoderWarningScope()
     {
-        qInstallMessageHandler(g_previousHandler);
-        g_decoderWarnings = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(g_handlerMutex);
+            if (--g_decodingThreads == 0) qInstallMessageHandler(g_previousHandler.load());
+        }
+        t_decoderWarnings = nullptr;
     }
 };
 

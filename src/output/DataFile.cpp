@@ -4,7 +4,6 @@
 #include "platform/FileWrite.h"
 #include "platform/TextFormat.h"
 
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -96,7 +95,10 @@ QString TimeText(std::int64_t totalMs)
     return midnight ? DateToStr(t) : DateTimeToStr(t);
 }
 
-QString LineProblem(size_t index, const char* what) { return QStringLiteral("line %1 %2").arg(index + 1).arg(QLatin1String(what)); }
+QString LineProblem(size_t index, const char* what)
+{
+    return QStringLiteral("line %1 %2").arg(index + 1).arg(QLatin1String(what));
+}
 
 } // namespace
 
@@ -226,10 +228,11 @@ bool CheckLines(std::string_view content, int step, LineSpan& last, size_t& line
             if (fileStep != 0) {
                 problem = StepMismatch(lineCount, fields, fileStep, step);
             } else {
-                problem = LineProblem(lineCount, "has more fields than a day has steps of %1 minutes (%2); was it saved "
-                                                 "with another time step?")
-                              .arg(step)
-                              .arg(perDay);
+                problem =
+                    LineProblem(lineCount, "has more fields than a day has steps of %1 minutes (%2); was it saved "
+                                           "with another time step?")
+                        .arg(step)
+                        .arg(perDay);
             }
             return false;
         }
@@ -289,8 +292,8 @@ bool PlanAppend(std::string_view content, const DataSeries& series, AppendPlan& 
                       .arg(TimeText(savedEnd));
         return false;
     }
-    plan.Warning = gap < 0 ? AppendWarning::Overlap
-                           : (start - stepMs > savedEnd ? AppendWarning::Gap : AppendWarning::None);
+    plan.Warning =
+        gap < 0 ? AppendWarning::Overlap : (start - stepMs > savedEnd ? AppendWarning::Gap : AppendWarning::None);
     DateTimeFromMs(savedEnd, plan.SavedEnd);
 
     const std::int64_t firstSlot = cutLine.Day * perDay + k + 1 + gap;
@@ -334,9 +337,10 @@ bool PlanAppend(std::string_view content, const DataSeries& series, AppendPlan& 
 
 QString AppendWarningText(AppendWarning warning, TDateTime savedEnd, TDateTime start)
 {
-    const QString head = warning == AppendWarning::Overlap
-                             ? QStringLiteral("Warning: New Data overlaps with saved data.\nSaved data ends at: ")
-                             : QStringLiteral("Warning: There is a gap between saved data and new data.\nSaved data ends at: ");
+    const QString head =
+        warning == AppendWarning::Overlap
+            ? QStringLiteral("Warning: New Data overlaps with saved data.\nSaved data ends at: ")
+            : QStringLiteral("Warning: There is a gap between saved data and new data.\nSaved data ends at: ");
     return head + TimeText(SplitDayTime(savedEnd).Total()) + QStringLiteral("\nNew data starts at: ") +
            TimeText(SplitDayTime(start).Total()) +
            QStringLiteral("\nPress OK to overwrite and continue\nPress Cancel to go back");

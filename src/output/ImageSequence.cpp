@@ -54,7 +54,8 @@ bool ParseTestSeries(std::string_view text, TestSeries& out, QString& error)
         }
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         double v = 0;
-        if (!ParseFileDouble(line, v) || !std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max())) {
+        if (!ParseFileDouble(line, v) || !std::isfinite(v) ||
+            std::fabs(v) > double(std::numeric_limits<float>::max())) {
             error = QStringLiteral("line %1: expected a number").arg(lineNumber);
             return false;
         }

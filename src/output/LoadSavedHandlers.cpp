@@ -17,7 +17,11 @@ void TForm1::LoadSavedBtnClick()
     OpenDialog1.Filter = QStringLiteral("Tracewise Basic Data|*.WXD");
     GridOverlayVisibleMI->setChecked(false);
     if (!OpenDialog1.Execute()) return;
+    LoadSavedFile(OpenDialog1.FileName);
+}
 
+bool TForm1::LoadSavedFile(const QString& path)
+{
     TChartState& s = State;
     setCursor(Qt::WaitCursor);
     Image1->setCursor(Qt::WaitCursor);
@@ -32,11 +36,11 @@ void TForm1::LoadSavedBtnClick()
     // Everything is read and checked before anything changes.
     BasicDataContent content;
     QString message;
-    if (ResumeChart(s, OpenDialog1.FileName, content, message) != ResumeOutcome::Ready) {
+    if (ResumeChart(s, path, content, message) != ResumeOutcome::Ready) {
         Dialogs().MessageDlg(message, TMsgDlgType::mtError, mbOK);
-        return;
+        return false;
     }
-    if (!LoadChartImage(content.Setup.ImagePath)) return;
+    if (!LoadChartImage(content.Setup.ImagePath)) return false;
     // The next picture dialog starts at the resumed chart.
     OpenPictureDialog1.FileName = s.ImageFileName;
 
@@ -67,4 +71,5 @@ void TForm1::LoadSavedBtnClick()
     // refused a calibration that does not solve, before anything changed.)
     const SolveResult solved = SolveCalibration(true);
     if (solved != SolveResult::Refused && s.HandCount > 0) ComputeSeries();
+    return true;
 }

@@ -1,4 +1,5 @@
 // Approving and saving the series into the data file.
+#include "batch/BatchFolder.h"
 #include "output/DataFile.h"
 #include "output/SeriesSlots.h"
 #include "platform/FileWrite.h"
@@ -135,5 +136,14 @@ void TForm1::ApproveBtnClick()
                              TMsgDlgType::mtInformation, mbOK);
     }
     State.DataSaved = true;
+    // A batch's chart reviewed here: its series goes back into the batch folder for the merge.
+    if (!ReviewFolder.isEmpty() && !ReviewImage.isEmpty() && s.ImageFileName == ReviewImage) {
+        QString error;
+        if (!SaveReviewedChart(ReviewFolder, ChartSeriesOf(s, ChartTypeRG->ItemIndex()), error))
+            fail(QStringLiteral("The series was saved to %1,\nbut the batch folder could not be told: %2")
+                     .arg(path, error));
+        else
+            ReviewImage.clear();
+    }
     Dialogs().MessageDlg(QStringLiteral("Saved!"), TMsgDlgType::mtInformation, mbOK);
 }

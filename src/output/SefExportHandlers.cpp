@@ -19,7 +19,10 @@ namespace {
 constexpr std::int64_t kMaxSefFileBytes = 512LL * 1024 * 1024;
 const QString kFolderKey = QStringLiteral("SefExport");
 
-QString StationKey(const QString& id) { return QStringLiteral("SefStations/") + id + QLatin1Char('/'); }
+QString StationKey(const QString& id)
+{
+    return QStringLiteral("SefStations/") + id + QLatin1Char('/');
+}
 
 bool LoadStation(const QString& id, SefStation& s)
 {
@@ -140,7 +143,8 @@ void TForm1::ExportSefMIClick()
     if (!WriteFileAtomically(target, plan.Text, error, options)) {
         fail(QStringLiteral("Cannot write %1:\n%2\n%3")
                  .arg(target, error,
-                      old.isEmpty() ? QStringLiteral("No file was made.") : QStringLiteral("%1 was left as it was.").arg(old)));
+                      old.isEmpty() ? QStringLiteral("No file was made.")
+                                    : QStringLiteral("%1 was left as it was.").arg(old)));
         return;
     }
     if (!old.isEmpty() && QFileInfo(old).absoluteFilePath() != QFileInfo(target).absoluteFilePath() &&

@@ -71,10 +71,14 @@ std::string ValueText(double v)
 const char* SourceText(PointSource s)
 {
     switch (s) {
-    case PointSource::AutoTrace: return "automatic trace";
-    case PointSource::HandTrace: return "hand trace";
-    case PointSource::Moved: return "moved by hand";
-    case PointSource::Retraced: return "re-traced";
+    case PointSource::AutoTrace:
+        return "automatic trace";
+    case PointSource::HandTrace:
+        return "hand trace";
+    case PointSource::Moved:
+        return "moved by hand";
+    case PointSource::Retraced:
+        return "re-traced";
     }
     return "automatic trace";
 }
@@ -82,11 +86,16 @@ const char* SourceText(PointSource s)
 const char* UnitsOf(int chartType)
 {
     switch (chartType) {
-    case ctBarogram: return "hPa";
-    case ctThermogram: return "C";
-    case ctHygrogram: return "%";
-    case ctPluviogram: return "mm";
-    default: return "";
+    case ctBarogram:
+        return "hPa";
+    case ctThermogram:
+        return "C";
+    case ctHygrogram:
+        return "%";
+    case ctPluviogram:
+        return "mm";
+    default:
+        return "";
     }
 }
 
@@ -96,7 +105,10 @@ std::string FileNameOnly(const QString& path)
     return MetaSafe(path.mid(slash + 1));
 }
 
-std::int64_t LocalMinute(TDateTime t) { return FloorDiv(SplitDayTime(t).Total() + 30000, 60000); }
+std::int64_t LocalMinute(TDateTime t)
+{
+    return FloorDiv(SplitDayTime(t).Total() + 30000, 60000);
+}
 
 std::string_view NoCr(std::string_view line)
 {
@@ -139,8 +151,7 @@ bool LineMinute(std::string_view line, std::int64_t& minute)
     int y = 0, m = 0, d = 0, h = 0, mi = 0;
     if (!LineDate(line, y, m, d)) return false;
     const auto f = SplitTabs(NoCr(line));
-    if (f.size() < 5 || !ParseInt(f[3], h) || !ParseInt(f[4], mi) || h < 0 || h > 24 || mi < 0 || mi > 59)
-        return false;
+    if (f.size() < 5 || !ParseInt(f[3], h) || !ParseInt(f[4], mi) || h < 0 || h > 24 || mi < 0 || mi > 59) return false;
     const std::int64_t dayNumber = (sys_days{year{y} / month{unsigned(m)} / day{unsigned(d)}} - kEpoch).count();
     minute = dayNumber * kMinutesPerDay + h * 60 + mi;
     return true;
@@ -176,11 +187,16 @@ QString SefStationId(const QString& name)
 std::string SefVariable(int chartType)
 {
     switch (chartType) {
-    case ctBarogram: return "p";
-    case ctThermogram: return "ta";
-    case ctHygrogram: return "rh";
-    case ctPluviogram: return "rr";
-    default: return {};
+    case ctBarogram:
+        return "p";
+    case ctThermogram:
+        return "ta";
+    case ctHygrogram:
+        return "rh";
+    case ctPluviogram:
+        return "rr";
+    default:
+        return {};
     }
 }
 
@@ -262,7 +278,9 @@ QString SefFileName(const SefStation& station, int chartType, std::string_view f
     source.remove(QLatin1Char(' '));
     source.replace(QLatin1Char('/'), QLatin1Char('-'));
     source.replace(QLatin1Char('\\'), QLatin1Char('-'));
-    const QString rest = QString::fromStdString(fmt::format("{}_{:04}{:02}{:02}-{:04}{:02}{:02}_{}.tsv", SefStationId(station.Name).toStdString(), y0, m0, d0, y1, m1, d1, SefVariable(chartType)));
+    const QString rest = QString::fromStdString(fmt::format("{}_{:04}{:02}{:02}-{:04}{:02}{:02}_{}.tsv",
+                                                            SefStationId(station.Name).toStdString(), y0, m0, d0, y1,
+                                                            m1, d1, SefVariable(chartType)));
     return source.isEmpty() ? rest : source + QLatin1Char('_') + rest;
 }
 

@@ -25,7 +25,8 @@ std::vector<SpreadsheetCell> SpreadsheetCells(TDateTime startTime, int intervalM
             previousDay = day;
         }
         ++col;
-        if (!pluviogram && col < kSpreadsheetColumns) cells.push_back({col, row, WindowFormat("%8.2f", double(values[i]))});
+        if (!pluviogram && col < kSpreadsheetColumns)
+            cells.push_back({col, row, WindowFormat("%8.2f", double(values[i]))});
     }
     return cells;
 }

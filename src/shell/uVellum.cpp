@@ -182,6 +182,7 @@ void TForm1::BuildMenu()
     FileMI = Named(bar->addMenu(QStringLiteral("File")), "FileMI");
     LoadMI = MakeAction(FileMI, "LoadMI", QStringLiteral("Load Image..."));
     NextImageMI = MakeAction(FileMI, "NextImageMI", QStringLiteral("Next Image in Sequence..."), false);
+    NextReviewMI = MakeAction(FileMI, "NextReviewMI", QStringLiteral("Open Next Chart for Review"));
     FileMI->addSeparator();
     SetupMI = MakeAction(FileMI, "SetupMI", QStringLiteral("Setup"), false);
     FileMI->addSeparator();
@@ -508,6 +509,7 @@ void TForm1::BindEvents()
 
     connect(LoadMI, &QAction::triggered, this, [this] { LoadImgBtnClick(); });
     connect(NextImageMI, &QAction::triggered, this, [this] { NextImageMIClick(); });
+    connect(NextReviewMI, &QAction::triggered, this, [this] { NextReviewMIClick(); });
     connect(ApproveMI, &QAction::triggered, this, [this] { ApproveBtnClick(); });
     connect(ExportSefMI, &QAction::triggered, this, [this] { ExportSefMIClick(); });
     connect(ExitMI, &QAction::triggered, this, [this] { ExitBtnClick(); });

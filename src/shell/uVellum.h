@@ -149,6 +149,7 @@ public:
     QMenu* FileMI;
     QAction* LoadMI;
     QAction* NextImageMI;
+    QAction* NextReviewMI; // "Open Next Chart for Review": a batch folder's charts flagged for review
     QAction* SetupMI;
     QAction* ApproveMI;
     QAction* ExportSefMI; // "Export Station Exchange Format..."
@@ -380,6 +381,13 @@ public:
     // ---- persistence and output ----
     void ApproveBtnClick();
     void LoadSavedBtnClick();
+    /// Load Saved of `path`, the dialog's part done: true when the chart was resumed from it.
+    bool LoadSavedFile(const QString& path);
+    void NextReviewMIClick();
+    /// The batch folder whose charts are being reviewed (chosen once a session), and the chart
+    /// of it on screen: "Approve and Save..." marks that one reviewed.
+    QString ReviewFolder;
+    QString ReviewImage;
     void NextImageMIClick();
     void ShowSpreadsheetOutputMIClick();
     void FillSpreadsheet();
@@ -420,6 +428,7 @@ private:
     void MovePointClick();
     /// Stage one of a point move: point `index` is the one to move.
     void SelectPointToMove(int index);
+    QString reviewKey_;        // the batch chart opened for review last
     int plotChosenPoint_ = -1; // chosen on the plot, moved by the next "Edit Single Data Point"
     void HandPointEditClick();
     void HandTraceClick();

@@ -1,11 +1,10 @@
 // Scan control: arming, cancelling and running the automatic trace.
-#include "calibration/ChartMapping.h"
 #include "shell/WindowTraceHost.h"
 #include "shell/uVellum.h"
-#include "trace/FollowState.h"
 #include "trace/FollowLine.h"
+#include "trace/FollowState.h"
 #include "trace/InkReference.h"
-#include "trace/TracePointTiming.h"
+#include "trace/TraceChart.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -75,7 +74,8 @@ void TForm1::ScanBtnClick()
 
 void TForm1::ScanCancelBtnClick()
 {
-    if (Dialogs().MessageDlg(QStringLiteral("Confirm cancel scan?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+    if (Dialogs().MessageDlg(QStringLiteral("Confirm cancel scan?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) !=
+        mrYes)
         return;
     TChartState& s = State;
     ScanCancelBtn->hide();
@@ -106,52 +106,12 @@ void TForm1::StartTrace()
         return;
     }
 
-    const int chartType = ChartTypeRG->ItemIndex();
-    if (!s.EditRescan) {
-        s.StartX = s.MouseX;
-        s.StartY = s.MouseY;
-        s.EndX = Image1->Picture().Width() - 1;
-        s.NextTime = s.StartTime + s.IntervalMinutes * OneMinute;
-        s.DataCount = 1;
-        s.DataPoints.assign(1, TPoint{s.MouseX, s.MouseY});
-        s.DataTimes.assign(1, s.StartTime);
-        // Read like every later sample (the spline on hygrograms), not always from the plane.
-        s.DataValues.assign(1, TracedValue(s, s.MouseX, s.MouseY, 0.0f));
-        s.DataSources.assign(1, PointSource::AutoTrace);
-        // The pen's reading already holds the rain before the start; only the drops are added.
-        s.SiphonOffset = 0.0f;
-        s.SiphonFalls.clear();
-    }
     Image1->setCursor(Qt::WaitCursor);
-    s.SearchY = s.EditRescan ? s.StartY : s.MouseY;
-
-    const int line = LineColorRG->ItemIndex();
-    const bool named = line >= 0 && line < 4;
-    if (named) s.TraceColor = s.ColorTable[size_t(line)].ToColor();
+    const TraceChoices choices{ChartTypeRG->ItemIndex(), LineColorRG->ItemIndex(), MarksColorRG->ItemIndex()};
+    const InkReference ink = BeginTrace(f, s, choices, Image1->GetCanvas());
     PaintSwatch(LineColorImage, s.TraceColor);
-
-    const int mark = MarksColorRG->ItemIndex();
-    const TColor markColor = s.ColorTable[size_t(mark >= 0 && mark < 4 ? mark : 0)].ToColor();
-    s.FirstPass = true;
-    Canvas& display = Image1->GetCanvas();
-    display.Pen.Color = markColor;
-    display.Pen.Width = 1;
-
-    f.TraceColor = s.TraceColor;
-    f.BackColor = s.BackColor;
-    f.GridColor = s.GridColor;
-    f.MarkColor = markColor;
-    f.ChartType = chartType;
-    f.Pluviogram = chartType == ctPluviogram;
-    f.NamedLineColor = named;
-    f.PatternX = -10;
-    f.X = s.StartX;
-    f.Direction = -1;
-    f.Done = false;
-    if (!s.EditRescan) s.FollowMode = fmColumns;
     // Said before the trace runs, so the operator knows how the ink is told from the grid.
-    if (PrepareInkAndGrid(f, s, chartType, display, s.StartX, s.StartY).ByGeometry)
-        Dialogs().MessageDlg(kInkLikeGridMessage, TMsgDlgType::mtInformation, mbOK);
+    if (ink.ByGeometry) Dialogs().MessageDlg(kInkLikeGridMessage, TMsgDlgType::mtInformation, mbOK);
 
     WindowTraceHost host(*this);
     traceRunning_ = true;

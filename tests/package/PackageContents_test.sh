@@ -19,6 +19,7 @@ echo "package: $(basename "$deb")"
 listing=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 expected=(
   ./usr/bin/tracewise
+  ./usr/bin/tracewise-batch
   ./usr/share/applications/tracewise.desktop
   ./usr/share/mime/packages/tracewise.xml
   ./usr/share/icons/hicolor/scalable/apps/tracewise.svg
@@ -67,6 +68,13 @@ done
 # The packed program itself starts, with no display needed for this.
 out=$("$work/root/usr/bin/tracewise" --version) || fail "tracewise --version failed"
 [ "$out" = "tracewise $version" ] || fail "tracewise --version printed '$out'"
+
+# The batch program runs where no desktop is: it starts without one and needs no widget library.
+out=$("$work/root/usr/bin/tracewise-batch" --version) || fail "tracewise-batch --version failed"
+[ "$out" = "tracewise-batch $version" ] || fail "tracewise-batch --version printed '$out'"
+if objdump -p "$work/root/usr/bin/tracewise-batch" | grep -q 'NEEDED.*libQt6Widgets'; then
+  fail "tracewise-batch links Qt Widgets"
+fi
 
 if [ $failures -gt 0 ]; then
   echo "$failures check(s) failed"

@@ -154,6 +154,7 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates)
     };
     check(form->FileMI, {{"Load Image...", true, -1},
                          {"Next Image in Sequence...", false, -1},
+                         {"Open Next Chart for Review", true, -1},
                          {"-", true, -1},
                          {"Setup", false, -1},
                          {"-", true, -1},

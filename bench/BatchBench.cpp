@@ -1,0 +1,173 @@
+// One large chart of an archive without the window, start to end: load, register against the
+// template, solve (finding the printed value lines too, as the window's solve does), trace, write. Budgets in the same
+// run: at most 3 x BM_DecodeFloor_12000x5000 for one chart; two charts at once on two cores at least 1.7 times as many
+// charts a second as one at a time (BM_BatchTwoCharts_12000x5000/jobs:2 against /jobs:1).
+#include "BenchSupport.h"
+#include "ChartSequence.h"
+#include "batch/BatchRun.h"
+#include "calibration/BasicDataFile.h"
+#include "trace/PrintedValueLines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+
+#include <fmt/format.h>
+
+namespace {
+
+QString Date(TDateTime t)
+{
+    return FormatDateTime(QStringLiteral("DD/MM/YYYY hh:mm"), t);
+}
+
+// The template (the form's first chart, calibrated on its truth) and two later charts of the
+// form: another week's ink, shifted, turned and scaled by the scanner, on cream paper, JPEGs.
+struct ArchiveScene {
+    QTemporaryDir Dir;
+    QString Template, Manifest, OneManifest;
+    BatchTemplate Loaded;
+    ManifestChart First;
+    std::vector<ManifestChart> Charts;
+    bool Ready = false;
+
+    ArchiveScene()
+    {
+        const SyntheticChartOptions form = LargeBarogramOptions();
+        ScanTake first;
+        first.Margin = 0;
+        ScannedChart tpl = ScanChart(form, first);
+        const QString tplImage = QDir(Dir.path()).filePath(QStringLiteral("first.jpg"));
+        tpl.Image.save(tplImage, "JPEG", 90);
+        TChartState s;
+        s.Rows = TruthPicks(tpl, {0, 2, 4, 6, 8, 10});
+        s.GridPointCount = int(s.Rows.size());
+        s.LeftTime = form.LeftTime;
+        s.RightTime = form.RightTime();
+        s.StartTime = form.LeftTime + 60 * OneMinute;
+        s.EndTime = form.RightTime() - 60 * OneMinute;
+        s.BackColor = form.PaperColor;
+        s.GridColor = form.GridColor;
+        s.TraceColor = RGBToColor(0, 0, 255);
+        Template = QDir(Dir.path()).filePath(QStringLiteral("first.WXD"));
+        QFile f(Template);
+        if (!f.open(QIODevice::WriteOnly)) return;
+        f.write(QByteArray::fromStdString(BasicDataText(s, BasicDataSetup{tplImage, ctBarogram, 2, 0})));
+        f.close();
+
+        std::string manifest = "image,left,right,start,end\n";
+        for (int k = 1; k <= 2; ++k) {
+            ScanTake next = first;
+            next.ShiftX = 150 * k;
+            next.ShiftY = -90;
+            next.TurnDegrees = 0.8 / k;
+            next.Scale = 1.0 + 0.01 * k;
+            next.Paper = RGBToColor(236, 226, 196);
+            next.Seed = 9 + unsigned(k);
+            const ScannedChart chart = ScanChart(form, next);
+            const QString name = QStringLiteral("week%1.jpg").arg(k);
+            chart.Image.save(QDir(Dir.path()).filePath(name), "JPEG", 75);
+            manifest += fmt::format("{},{},{},{},{}\n", name.toStdString(), Date(s.LeftTime).toStdString(),
+                                    Date(s.RightTime).toStdString(), Date(s.StartTime).toStdString(),
+                                    Date(s.EndTime).toStdString());
+        }
+        Manifest = QDir(Dir.path()).filePath(QStringLiteral("charts.csv"));
+        QFile m(Manifest);
+        if (!m.open(QIODevice::WriteOnly)) return;
+        m.write(QByteArray::fromStdString(manifest));
+        m.close();
+        QString error;
+        Ready = ReadManifest(Manifest, Charts, error) && LoadBatchTemplate(Template, Loaded, error);
+        if (Ready) First = Charts.front();
+    }
+};
+
+ArchiveScene& Scene()
+{
+    static ArchiveScene scene;
+    return scene;
+}
+
+void BM_BatchChart_12000x5000(benchmark::State& state)
+{
+    ArchiveScene& scene = Scene();
+    if (!scene.Ready) {
+        state.SkipWithError("cannot make the archive");
+        return;
+    }
+    QTemporaryDir out;
+    BatchBounds bounds;
+    for (auto _ : state) {
+        const ChartOutcome o = ProcessChart(scene.Loaded, scene.First, bounds);
+        QString error;
+        if (o.Report.Flag != kFlagOk || !o.BasicData || !o.Series ||
+            !WriteChartResult(out.path(), scene.First.ImagePath, &*o.BasicData, &*o.Series, o.Report, error)) {
+            state.SkipWithError(
+                ("not done alone: " + o.Report.Reasons.join(QStringLiteral("; ")).toStdString() + error.toStdString())
+                    .c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_BatchChart_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Of the end to end above, the solve's search for the printed value lines, which the window's
+// solve runs too: on the chart as the pipeline leaves it.
+void BM_BatchPrintedLines_12000x5000(benchmark::State& state)
+{
+    ArchiveScene& scene = Scene();
+    if (!scene.Ready) {
+        state.SkipWithError("cannot make the archive");
+        return;
+    }
+    const ChartOutcome o = ProcessChart(scene.Loaded, scene.First, BatchBounds{});
+    TChartState s = o.State;
+    for (auto _ : state) {
+        FindPrintForValues(s, ctBarogram);
+        benchmark::DoNotOptimize(s.PrintedLines.get());
+    }
+}
+BENCHMARK(BM_BatchPrintedLines_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Both charts of the manifest, `jobs` at a time, each written as it ends (the template loaded
+// once, as a long run loads it); the rate is in charts a second.
+void BM_BatchTwoCharts_12000x5000(benchmark::State& state)
+{
+    ArchiveScene& scene = Scene();
+    if (!scene.Ready) {
+        state.SkipWithError("cannot make the archive");
+        return;
+    }
+    std::vector<const ManifestChart*> charts;
+    for (const ManifestChart& c : scene.Charts) charts.push_back(&c);
+    const BatchBounds bounds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir out;
+        state.ResumeTiming();
+        std::atomic<int> ok{0};
+        RunCharts(scene.Loaded, charts, bounds, out.path(), int(state.range(0)), RegisterChart,
+                  [&ok](const ChartOutcome& o, bool written, const QString&) {
+                      if (written && o.Report.Flag == kFlagOk) ++ok;
+                  });
+        if (ok != int(charts.size())) {
+            state.SkipWithError("a chart was not done alone");
+            break;
+        }
+    }
+    state.counters["charts_per_s"] =
+        benchmark::Counter(double(charts.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BatchTwoCharts_12000x5000)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+
+} // namespace
