@@ -61,15 +61,7 @@ TEST_P(NextChartProposals, EveryProposalLiesWithinAPixelOfTheTruth)
 
 ScanTake Take(double dx, double dy, double turn, double scale, TColor paper, unsigned seed, int q)
 {
-    ScanTake t;
-    t.ShiftX = dx;
-    t.ShiftY = dy;
-    t.TurnDegrees = turn;
-    t.Scale = scale;
-    t.Paper = paper;
-    t.Seed = seed;
-    t.JpegQuality = q;
-    return t;
+    return TakeOf(dx, dy, turn, scale, paper, seed, q);
 }
 
 ScanTake WithMargin(ScanTake t, int margin)

@@ -51,16 +51,7 @@ SyntheticChartOptions Form(SyntheticChartType type)
 
 ScanTake Take(double dx, double dy, double turn, double scale, TColor paper, unsigned seed)
 {
-    ScanTake t;
-    t.ShiftX = dx;
-    t.ShiftY = dy;
-    t.TurnDegrees = turn;
-    t.Scale = scale;
-    t.Paper = paper;
-    t.Seed = seed;
-    t.JpegQuality = 75;
-    t.Margin = 0;
-    return t;
+    return TakeOf(dx, dy, turn, scale, paper, seed, 75, 0);
 }
 
 class NextChartStoryTest : public FormTest, public ::testing::WithParamInterface<StoryCase> {

@@ -28,16 +28,7 @@ SyntheticChartOptions Form()
 
 ScanTake Take(double dx, double dy, double turn, double scale, unsigned seed)
 {
-    ScanTake t;
-    t.ShiftX = dx;
-    t.ShiftY = dy;
-    t.TurnDegrees = turn;
-    t.Scale = scale;
-    t.Paper = kCream;
-    t.Seed = seed;
-    t.JpegQuality = 75;
-    t.Margin = 0;
-    return t;
+    return TakeOf(dx, dy, turn, scale, kCream, seed, 75, 0);
 }
 
 class ProposePicksTest : public FormTest {

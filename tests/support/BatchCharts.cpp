@@ -37,14 +37,7 @@ QString Date(TDateTime t)
 
 ScanTake Take(double dx, double dy, double turn, double scale, TColor paper, unsigned seed)
 {
-    ScanTake t;
-    t.ShiftX = dx;
-    t.ShiftY = dy;
-    t.TurnDegrees = turn;
-    t.Scale = scale;
-    t.Paper = paper;
-    t.Seed = seed;
-    return t;
+    return TakeOf(dx, dy, turn, scale, paper, seed);
 }
 
 } // namespace

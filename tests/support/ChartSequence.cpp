@@ -5,6 +5,21 @@
 
 #include <cmath>
 
+ScanTake TakeOf(double dx, double dy, double turn, double scale, TColor paper, unsigned seed, int jpegQuality,
+                int margin)
+{
+    ScanTake t;
+    t.ShiftX = dx;
+    t.ShiftY = dy;
+    t.TurnDegrees = turn;
+    t.Scale = scale;
+    t.Paper = paper;
+    t.Seed = seed;
+    t.JpegQuality = jpegQuality;
+    t.Margin = margin;
+    return t;
+}
+
 ScannedChart ScanChart(SyntheticChartOptions form, const ScanTake& take)
 {
     form.PaperColor = take.Paper;

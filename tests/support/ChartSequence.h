@@ -23,6 +23,11 @@ struct ScanTake {
     int Margin = 220;    ///< the scanner's bed around the chart, on every side
 };
 
+/// A take shifted by (dx, dy), turned and scaled, on `paper`, with the ink line of `seed`, through
+/// a JPEG of `jpegQuality` (0: none), with `margin` pixels of the scanner's bed around it.
+ScanTake TakeOf(double dx, double dy, double turn, double scale, TColor paper, unsigned seed, int jpegQuality = 0,
+                int margin = ScanTake{}.Margin);
+
 struct ScannedChart {
     SyntheticChart Chart; ///< as drawn, before the scanner's map
     QImage Image;         ///< the scan, Format_RGB32
