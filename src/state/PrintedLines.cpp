@@ -3,15 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Samples `step` apart from `origin`, read at `at` straight between the two around it; NaN off
+// their ends.
+double Between(const std::vector<float>& samples, double origin, int step, double at)
+{
+    if (step <= 0 || samples.empty()) return std::nan("");
+    const double j = (at - origin) / step;
+    if (!(j >= 0) || j > double(samples.size() - 1)) return std::nan("");
+    const size_t a = size_t(std::floor(j)), b = std::min(a + 1, samples.size() - 1);
+    const double f = j - double(a);
+    return samples[a] + f * (samples[b] - samples[a]);
+}
+
+} // namespace
+
 double PrintedValueLines::RowAt(size_t k, double x) const
 {
-    if (k >= Lines.size() || Step <= 0 || Lines[k].Y.empty()) return std::nan("");
-    const std::vector<float>& y = Lines[k].Y;
-    const double j = (x - X0) / Step;
-    if (!(j >= 0) || j > double(y.size() - 1)) return std::nan("");
-    const size_t a = size_t(std::floor(j)), b = std::min(a + 1, y.size() - 1);
-    const double f = j - double(a);
-    return y[a] + f * (y[b] - y[a]);
+    return k < Lines.size() ? Between(Lines[k].Y, X0, Step, x) : std::nan("");
 }
 
 std::optional<double> PrintedValueLines::ValueAt(double x, double y) const
@@ -31,13 +41,7 @@ std::optional<double> PrintedValueLines::ValueAt(double x, double y) const
 
 double PrintedTimeLines::ColumnAt(size_t k, double y) const
 {
-    if (k >= Lines.size() || Step <= 0 || Lines[k].X.empty()) return std::nan("");
-    const std::vector<float>& x = Lines[k].X;
-    const double j = (y - Y0) / Step;
-    if (!(j >= 0) || j > double(x.size() - 1)) return std::nan("");
-    const size_t a = size_t(std::floor(j)), b = std::min(a + 1, x.size() - 1);
-    const double f = j - double(a);
-    return x[a] + f * (x[b] - x[a]);
+    return k < Lines.size() ? Between(Lines[k].X, Y0, Step, y) : std::nan("");
 }
 
 std::optional<PrintedTimeLines::Around> PrintedTimeLines::Bracket(double x, double y) const

@@ -3,7 +3,7 @@
 #include "calibration/ChartMapping.h"
 #include "calibration/TimeArc.h"
 #include "platform/TwoHalves.h"
-#include "trace/ColorDistance.h"
+#include "trace/PrintColours.h"
 #include "trace/PrintedValueLines.h"
 
 #include <algorithm>
@@ -27,34 +27,6 @@ constexpr int kNeighbours = 4;          // samples on either side a sample is ch
 constexpr double kOffCourse = 0.6;      // off the course of its neighbours by more, a sample is not the line's
 constexpr double kBendPerSample = 0.15; // pixels a sample a line may move against the arc
 
-// ColorDistance squared: the same order, without the root, for the pixel-by-pixel comparisons.
-float ColorDistanceSquared(TColor a, TColor b)
-{
-    const int r1 = Red(a), g1 = Green(a), b1 = Blue(a);
-    const int r2 = Red(b), g2 = Green(b), b2 = Blue(b);
-    const float rmean = static_cast<float>(r1 + r2) * 0.5f;
-    const int dR = r1 - r2, dG = g1 - g2, dB = b1 - b2;
-    const float wR = 2.0f + rmean * 0.00390625f;
-    const float wB = 2.0f + (255.0f - rmean) * 0.00390625f;
-    return (float(dB * dB) * wB + float(dR * dR) * wR) + float(dG * dG) * 4.0f;
-}
-
-// How much a pixel looks like the print: how far it lies from the paper's colour towards the
-// grid's, 0 off that way (the pen, a stain, a pencil mark) or nearer the ink than the grid.
-double GridLikeness(TColor c, TColor back, TColor grid, TColor ink)
-{
-    const int ar = Red(grid) - Red(back), ag = Green(grid) - Green(back), ab = Blue(grid) - Blue(back);
-    const int pr = Red(c) - Red(back), pg = Green(c) - Green(back), pb = Blue(c) - Blue(back);
-    const int axis = ar * ar + ag * ag + ab * ab;
-    const int along = pr * ar + pg * ag + pb * ab;
-    if (axis <= 0 || along <= 0) return 0;
-    const double t = double(along) / axis;
-    const double off = double(pr * pr + pg * pg + pb * pb) - t * t * axis;
-    if (off > 0.35 * 0.35 * axis) return 0;
-    if (ColorDistanceSquared(c, ink) <= ColorDistanceSquared(c, grid)) return 0;
-    return std::min(t, 1.0);
-}
-
 /// A sample of a stroke along a row: its centre and how many columns it spans.
 struct Stroke {
     double Centre = 0;
@@ -62,8 +34,12 @@ struct Stroke {
 };
 
 struct Sampler {
+    Sampler(const TraceRaster& raster, TColor back, TColor grid, TColor ink, double maxRun)
+        : Raster(raster), Colours(back, grid, ink), MaxRun(maxRun)
+    {
+    }
     const TraceRaster& Raster;
-    TColor Back, Grid, Ink;
+    PrintColours Colours;
     double MaxRun; // a longer stroke along the row is a value line or a blot, not this line
 
     /// The centre of the printed stroke in row y nearest `centre` within ± half columns.
@@ -75,12 +51,11 @@ struct Sampler {
         const int xa = std::max(0, int(std::floor(centre - half)) - 1);
         const int xb = std::min(Raster.Width - 1, int(std::ceil(centre + half)) + 1);
         const int cap = int(std::ceil(MaxRun)) + 1;
-        const auto like = [&](int x) { return GridLikeness(Raster.Pixel(x, y), Back, Grid, Ink); };
+        const auto like = [&](int x) { return Colours.GridLikeness(Raster.Pixel(x, y)); };
         // A stroke with the pen right against it is partly under the pen: its centre is not the line's.
         const auto inky = [&](int x) {
             if (x < 0 || x >= Raster.Width) return false;
-            const TColor c = Raster.Pixel(x, y);
-            return ColorDistanceSquared(c, Ink) < ColorDistanceSquared(c, Back);
+            return Colours.Inky(Raster.Pixel(x, y));
         };
         std::optional<Stroke> best;
         double w[2 * 64 + 8]; // the run's weights and its two edges, from start - 1

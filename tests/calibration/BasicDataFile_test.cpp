@@ -197,6 +197,17 @@ TEST_F(SaveSetupFileTest, TheValueReadingFollowsTheTraceBlocks)
     s.PrintedValueStep = 0;
     ASSERT_TRUE(SaveValueReading(setup.ImagePath, s, error)) << error.toStdString();
     EXPECT_EQ(ReadAll(file), setUp + trace + trace + "Read values against: printed lines\n");
+    // A write that fails says so and leaves the file as it was.
+    const std::string kept = ReadAll(file);
+    s.ReadValuesAgainst = ValueReading::Model;
+    for (const WriteStep step : {WriteStep::Write, WriteStep::Sync, WriteStep::Rename}) {
+        const ScopedWriteFault fault(step, ENOSPC, QStringLiteral("WXD"));
+        EXPECT_FALSE(SaveValueReading(setup.ImagePath, s, error));
+        EXPECT_TRUE(
+            error.startsWith(QStringLiteral("Could not write the value reading into the basic-data file ") + file))
+            << error.toStdString();
+        EXPECT_EQ(ReadAll(file), kept);
+    }
     s.ReadValuesAgainst = ValueReading::Automatic;
     ASSERT_TRUE(SaveValueReading(setup.ImagePath, s, error)) << error.toStdString();
     EXPECT_EQ(ReadAll(file), setUp + trace + trace);
