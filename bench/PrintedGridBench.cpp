@@ -4,6 +4,7 @@
 #include "SyntheticChart.h"
 #include "TruthCalibration.h"
 #include "calibration/TimeArc.h"
+#include "platform/FastRaster.h"
 #include "state/ChartState.h"
 #include "trace/PrintedTimeLines.h"
 #include "trace/PrintedValueLines.h"
@@ -38,7 +39,8 @@ struct PrintScene {
         s.BackColor = o.PaperColor;
         s.GridColor = o.GridColor;
         s.TraceColor = o.InkColor;
-        s.BareImage.Assign(chart.Image);
+        // On a raster of its own, as a loaded scan is.
+        s.BareImage.Assign(FastRasterCopy(chart.Image));
         // The arcs of the left time line, the time step the print's.
         TChartState truth;
         ApplyTruthCalibration(chart, truth);
@@ -99,5 +101,40 @@ void BM_FindPrintedTimeLines_12000x5000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FindPrintedTimeLines_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The value step counted in the print, alone.
+void BM_InferValueStep_12000x5000(benchmark::State& state)
+{
+    PrintScene& scene = Scene();
+    const TChartState& s = scene.State;
+    const TraceRaster raster = TraceRaster::Of(&s.BareImage.Image());
+    for (auto _ : state) {
+        const double step = InferValueStep(s, raster, s.BackColor, s.GridColor, s.TraceColor);
+        if (std::fabs(step - 0.5) > 1e-9) state.SkipWithError("the step was miscounted");
+        benchmark::DoNotOptimize(step);
+    }
+}
+BENCHMARK(BM_InferValueStep_12000x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The value lines alone, the step known, on one thread and on two.
+void BM_FindPrintedValueLines_12000x5000(benchmark::State& state)
+{
+    PrintScene& scene = Scene();
+    const TChartState& s = scene.State;
+    const TraceRaster raster = TraceRaster::Of(&s.BareImage.Image());
+    for (auto _ : state) {
+        const PrintedValueLines lines = FindPrintedValueLines(s, ctBarogram, raster, s.BackColor, s.GridColor,
+                                                              s.TraceColor, 0.5, int(state.range(0)));
+        state.counters["lines"] = double(lines.Lines.size());
+        benchmark::DoNotOptimize(lines.Lines.data());
+    }
+}
+BENCHMARK(BM_FindPrintedValueLines_12000x5000)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace

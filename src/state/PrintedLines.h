@@ -16,7 +16,7 @@ struct PrintedValueLine {
     double Value = 0;
     std::vector<float> Y;
     int Seen = 0;    ///< samples read on the stroke itself
-    int Bridged = 0; ///< samples filled in between two seen stretches (ink, a stain, a gap)
+    int Bridged = 0; ///< samples looked at and filled in between two seen stretches (ink, a stain, a gap)
 };
 
 struct PrintedValueLines {

@@ -24,9 +24,11 @@ constexpr int kSmoothing = 8;          // samples on either side a line's course
 constexpr int kNeighbours = 4;         // samples on either side a sample is checked against
 constexpr double kOffCourseRows = 0.6; // off their course by more, a sample is not the line's
 constexpr double kBendPerSample = 0.1; // rows a sample a printed line's slope may leave the plane's
+constexpr int kAhead = 4;              // samples ahead a line's rows are fetched
+constexpr int kClearSamples = 4;       // found in a row, so clear that every other sample will do
 
 /// The grid-likeness of the pixels of a few columns, each pixel's worked out once: the count of
-/// the value step probes the same columns every other row.
+/// the value step probes the same columns every third row.
 class ColumnMemo {
 public:
     explicit ColumnMemo(int height) : height_(height) {}
@@ -102,14 +104,18 @@ struct Sampler {
             if (memo[y] < 0) memo[y] = Colours.GridLikeness(pixel(y));
             return memo[y];
         };
-        // The fetched rows are weighed in one go (most are told from a stroke at once), each once.
+        // A fetched row is weighed when it is first reached, and once: the strokes seldom
+        // reach all of them.
         double weighed[kFetched];
-        for (int y = f0; y <= f1; ++y) weighed[y - f0] = Colours.StrokeWeight(fetched[y - f0]);
+        for (int y = f0; y <= f1; ++y) weighed[y - f0] = -1;
         // Only over 0.25 is a weight used, and there it is the likeness.
         const auto weight = [&](int y) __attribute__((always_inline))
         {
             if (memo) return likeness(y);
-            return y >= f0 && y <= f1 ? weighed[y - f0] : Colours.StrokeWeight(PixelIn(x, y));
+            if (y < f0 || y > f1) return Colours.StrokeWeight(PixelIn(x, y));
+            double& w = weighed[y - f0];
+            if (w < 0) w = Colours.StrokeWeight(fetched[y - f0]);
+            return w;
         };
         std::optional<Stroke> best;
         double sum = 0, moment = 0;
@@ -161,6 +167,26 @@ struct Sampler {
         }
         if (runStart >= 0) close(y1 + 1);
         return best;
+    }
+
+    /// Asks for the rows At(x, centre, half) reads to be brought in ahead of it: along a line
+    /// each sample's rows lie a page apart, and fetched one by one they leave the core waiting.
+    void Prefetch(int x, double centre, double half) const
+    {
+        if (x < 0 || x >= Raster.Width) return;
+        // The rows At fetches at once; the few it may read beyond them come as they are reached.
+        const int y0 = std::max(0, int(std::floor(centre - half)) - 1 - margin_);
+        const int y1 = std::min(Raster.Height - 1, int(std::ceil(centre + half)) + 1 + margin_);
+        for (int y = y0; y <= y1; ++y) {
+            __builtin_prefetch(Raster.Bits + qsizetype(y) * Raster.BytesPerLine + qsizetype(x) * 4);
+            asm volatile(""); // or the compiler drops a loop that does nothing else
+        }
+    }
+
+    /// Prefetch for every column Near(x, centre, half, slope, true) may read, about centre.
+    void PrefetchAround(int x, double centre, double half) const
+    {
+        for (const int dx : sideSteps_) Prefetch(x + dx, centre, half);
     }
 
     /// As At, but where a time line crosses column x the columns a few pixels to either side
@@ -339,7 +365,11 @@ double InferValueStep(const TChartState& s, const TraceRaster& raster, TColor ba
     std::array<std::optional<std::vector<double>>, 6> probed;
     const auto probe = [&](const Sampler& sampler, int at) {
         std::vector<double> found; // where each stroke lies, as a value along the plane
-        for (double v = lowV + 3 * perRow; v < highV - 3 * perRow; v += 2 * perRow) {
+        // Each probe takes up a stroke centred within 1.5 rows of it: probes 3 rows apart miss none.
+        for (double v = lowV + 3 * perRow; v < highV - 3 * perRow; v += 3 * perRow) {
+            // The probes walk down the columns a few rows at a time: the rows a few probes on
+            // are asked for now.
+            sampler.PrefetchAround(at * kSampleStep, plane.At(v + 12 * perRow, at), 1.5);
             // Looked for past a heavy time line to either side; confirmed along the line as ever.
             const auto taken = TakeUp(sampler, plane, v, at, 0, 1.5, true);
             if (!taken) continue;
@@ -540,7 +570,8 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
 
     // Each line is followed on its own, from the raster and the plane alone: the lines are
     // shared between two threads and come out the same whoever follows which.
-    const auto follow = [&](double n) -> std::optional<PrintedValueLine> {
+    // `skipped` marks the samples not looked at, where the line ran clear.
+    const auto follow = [&](double n, std::vector<char>& skipped) -> std::optional<PrintedValueLine> {
         const double value = n * valueStep;
         const auto predicted = [&](int j) { return (value - c0 - cx * double(j * kSampleStep)) / cy; };
         PrintedValueLine line;
@@ -548,6 +579,7 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
         line.Y.assign(size_t(samples), kNaN);
 
         std::vector<int> rows(size_t(samples), 0); // each sample's stroke height
+        skipped.assign(size_t(samples), 0);
         const auto taken = TakeUp(sampler, plane, value, start, kAcquireReach, acquire);
         if (!taken) return std::nullopt;
         const int j0 = taken->first;
@@ -557,11 +589,14 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
 
         // Followed to either side, each sample looked for where the line's last few samples lead
         // (a printed line bends slowly): a stroke off that course is something crossing it, not
-        // the line, and the window widens only as a gap grows.
+        // the line, and the window widens only as a gap grows. Where the line runs clear every
+        // other sample is looked at (the skipped ones are bridged with the gaps); at the first
+        // doubt the one skipped is looked at too, and every sample until the line runs clear again.
         for (int dir : {1, -1}) {
             std::vector<std::pair<int, double>> recent{{j0, y->Centre}};
-            int misses = 0;
-            for (int j = j0 + dir; j >= 0 && j < samples; j += dir) {
+            int misses = 0, clear = 0, last = j0;
+            bool everySample = true;
+            for (int j = j0 + dir; j >= 0 && j < samples;) {
                 // Across a gap the line is carried on at the plane's slope: a slope fitted to a few
                 // samples would carry it off over a long one.
                 const double planeSlope = predicted(j) - predicted(j - dir);
@@ -572,9 +607,18 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
                                               : recent.back().second + planeSlope * std::abs(j - recent.back().first);
                 if (at < -track || at > raster.Height - 1 + track) break;
                 const double window = lost ? acquire : std::min(track, 1.0 + 0.15 * misses);
+                const int stride = everySample ? 1 : 2;
+                sampler.Prefetch((j + stride * kAhead * dir) * kSampleStep, at + planeSlope * stride * kAhead, window);
                 auto found = sampler.Near(j * kSampleStep, at, window, -cx / cy);
                 // After a gap the wider window may take up another stroke: it must go on as the line does.
                 if (found && misses > 2 && !GoesOn(sampler, plane, value, j, found->Centre, dir)) found.reset();
+                const bool doubtful = !found || found->Rows > y->Rows + 1;
+                if (doubtful && j - last == 2 * dir) {
+                    j = last + dir; // the sample skipped first
+                    everySample = true;
+                    clear = 0;
+                    continue;
+                }
                 if (found) {
                     line.Y[size_t(j)] = float(found->Centre);
                     rows[size_t(j)] = found->Rows;
@@ -584,6 +628,13 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
                 } else {
                     ++misses;
                 }
+                clear = doubtful ? 0 : clear + 1;
+                if (clear >= kClearSamples) everySample = false;
+                if (std::abs(j - last) == 2) skipped[size_t(j - dir)] = 1;
+                last = j;
+                // The last sample is looked at whatever the stride.
+                const int next = j + (everySample ? 1 : 2) * dir;
+                j = next >= 0 && next < samples ? next : j + dir;
             }
         }
 
@@ -629,11 +680,22 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
     };
     const int count = last >= first ? int(last - first) + 1 : 0;
     std::vector<std::optional<PrintedValueLine>> followed(static_cast<size_t>(count));
+    std::vector<std::vector<char>> skippedIn(static_cast<size_t>(count));
+    // Every other line to each thread: some stretches of the chart cost more to follow (a
+    // heavy time line, the pen along a line), and halves of the chart would not share them.
+    const int evens = (count + 1) / 2;
     RunInTwoHalves(count, 1, threads > 1 ? 2 : count + 1, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) followed[size_t(i)] = follow(last - i);
+        for (int i = begin; i < end; ++i) {
+            const int k = i < evens ? 2 * i : 2 * (i - evens) + 1;
+            followed[size_t(k)] = follow(last - k, skippedIn[size_t(k)]);
+        }
     });
-    for (std::optional<PrintedValueLine>& line : followed)
-        if (line) out.Lines.push_back(std::move(*line));
+    std::vector<std::vector<char>> skipped;
+    for (size_t k = 0; k < followed.size(); ++k)
+        if (followed[k]) {
+            out.Lines.push_back(std::move(*followed[k]));
+            skipped.push_back(std::move(skippedIn[k]));
+        }
 
     // A line that strayed onto its neighbour has samples where the neighbour's are: at such a
     // sample the one further from where the plane puts it is not there.
@@ -653,7 +715,8 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
     // Gaps between two seen stretches are bridged straight; the ends stay open. A few stray
     // samples are not a line.
     std::vector<PrintedValueLine> kept;
-    for (PrintedValueLine& line : out.Lines) {
+    for (size_t n = 0; n < out.Lines.size(); ++n) {
+        PrintedValueLine& line = out.Lines[n];
         int prev = -1;
         for (int j = 0; j < samples; ++j) {
             if (std::isnan(line.Y[size_t(j)])) continue;
@@ -662,7 +725,7 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
                 for (int k = prev + 1; k < j; ++k) {
                     const double f = double(k - prev) / double(j - prev);
                     line.Y[size_t(k)] = float(line.Y[size_t(prev)] + f * (line.Y[size_t(j)] - line.Y[size_t(prev)]));
-                    ++line.Bridged;
+                    line.Bridged += !skipped[n][size_t(k)];
                 }
             }
             prev = j;
