@@ -101,6 +101,8 @@ void BM_BatchChart_12000x5000(benchmark::State& state)
     }
     QTemporaryDir out;
     BatchBounds bounds;
+    // A chart of a long run: the memory its rasters take is already the process's.
+    ProcessChart(scene.Loaded, scene.First, bounds);
     for (auto _ : state) {
         const ChartOutcome o = ProcessChart(scene.Loaded, scene.First, bounds);
         QString error;
@@ -145,6 +147,12 @@ void BM_BatchTwoCharts_12000x5000(benchmark::State& state)
     std::vector<const ManifestChart*> charts;
     for (const ManifestChart& c : scene.Charts) charts.push_back(&c);
     const BatchBounds bounds;
+    // As in a long run, the memory the charts under way take is already the process's.
+    {
+        QTemporaryDir warm;
+        RunCharts(scene.Loaded, charts, bounds, warm.path(), int(state.range(0)), RegisterChart,
+                  [](const ChartOutcome&, bool, const QString&) {});
+    }
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir out;

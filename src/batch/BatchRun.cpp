@@ -3,6 +3,7 @@
 #include "batch/BatchFolder.h"
 #include "batch/Manifest.h"
 #include "output/SefFile.h"
+#include "platform/FastRaster.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -180,7 +181,10 @@ void RunCharts(const BatchTemplate& tpl, const std::vector<const ManifestChart*>
             done(o, written, why);
         }
     };
-    const int threads = std::min<int>(jobs, int(charts.size()));
+    const int threads = std::max(1, std::min<int>(jobs, int(charts.size())));
+    // Each chart under way releases its raster when it is written: kept, the next chart's
+    // decode needs no fresh memory faulted in. The next run of as many at once finds them too.
+    KeepSpareRasters(threads);
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t) pool.emplace_back(work);
     work();

@@ -45,7 +45,8 @@ struct BatchSummary {
 using ChartDone = std::function<void(const ChartOutcome&, bool written, const QString& why)>;
 
 /// The pool of a run: `charts` done `jobs` at a time against `tpl`, each written into `out` as
-/// soon as it ends.
+/// soon as it ends. From then on the process keeps a spare large raster for each chart under
+/// way (KeepSpareRasters).
 void RunCharts(const BatchTemplate& tpl, const std::vector<const ManifestChart*>& charts, const BatchBounds& bounds,
                const QString& out, int jobs, const ChartRegistrar& registrar, const ChartDone& done);
 

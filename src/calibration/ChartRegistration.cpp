@@ -6,12 +6,16 @@
 // correlation was tried first: whitening the spectrum makes it lock onto the grid's period.
 #include "calibration/ChartRegistration.h"
 
+#include "platform/TwoHalves.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 #include <numbers>
 #include <optional>
 
@@ -125,41 +129,74 @@ cv::Mat GridMask(const cv::Mat& bgra, const GridInk& g)
 }
 
 // The raster reduced by a whole factor: each pixel the mean of a factor x factor block (the
-// remainder at the right and bottom dropped). Rows of blocks in parallel: a large scan is read
-// once, at the memory's pace.
+// remainder at the right and bottom dropped). Rows of blocks in two threads: a large scan is
+// read once, at the memory's pace. Not OpenCV's pool: it runs one caller's work at a time, and
+// a batch registers charts side by side.
 cv::Mat Reduce(const cv::Mat& full, int factor)
 {
     if (factor <= 1) return full.clone();
     const int w = full.cols / factor, h = full.rows / factor;
     cv::Mat out(h, w, CV_8UC4);
     const int area = factor * factor;
-    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) {
-        std::vector<int> sum(size_t(w) * 3);
-        for (int y = range.start; y < range.end; ++y) {
-            std::fill(sum.begin(), sum.end(), 0);
-            for (int dy = 0; dy < factor; ++dy) {
-                const uchar* p = full.ptr<uchar>(y * factor + dy);
-                int* acc = sum.data();
-                for (int x = 0; x < w; ++x, acc += 3) {
-                    int b = 0, g = 0, r = 0;
-                    for (int dx = 0; dx < factor; ++dx, p += 4) {
-                        b += p[0];
-                        g += p[1];
-                        r += p[2];
+    // A block row's lines are summed down first, byte by byte (the compiler widens and adds many
+    // at once), then each block across: the same sums as block by block, read once. Sixteen
+    // bits hold a column's sum down 257 lines.
+    const size_t span = size_t(w) * size_t(factor) * 4;
+    const auto reduce = [&](auto zero) {
+        using Sum = decltype(zero);
+        RunInTwoHalves(h, 1, 2, [&](int begin, int end) {
+            std::vector<Sum> down(span);
+            for (int y = begin; y < end; ++y) {
+                std::fill(down.begin(), down.end(), Sum(0));
+                for (int dy = 0; dy < factor; ++dy) {
+                    const uchar* p = full.ptr<uchar>(y * factor + dy);
+                    Sum* d = down.data();
+                    for (size_t i = 0; i < span; ++i) d[i] = Sum(d[i] + p[i]);
+                }
+                uchar* o = out.ptr<uchar>(y);
+                const Sum* c = down.data();
+                for (int x = 0; x < w; ++x, o += 4) {
+                    std::uint32_t b = 0, g = 0, r = 0;
+                    for (int dx = 0; dx < factor; ++dx, c += 4) {
+                        b += c[0];
+                        g += c[1];
+                        r += c[2];
                     }
-                    acc[0] += b;
-                    acc[1] += g;
-                    acc[2] += r;
+                    const std::uint32_t half = std::uint32_t(area / 2), a = std::uint32_t(area);
+                    o[0] = uchar((b + half) / a);
+                    o[1] = uchar((g + half) / a);
+                    o[2] = uchar((r + half) / a);
+                    o[3] = 255;
                 }
             }
-            uchar* o = out.ptr<uchar>(y);
-            for (int x = 0; x < w; ++x, o += 4) {
-                for (int c = 0; c < 3; ++c) o[c] = uchar((sum[size_t(3 * x + c)] + area / 2) / area);
-                o[3] = 255;
-            }
-        }
-    });
+        });
+    };
+    if (factor <= 257)
+        reduce(std::uint16_t(0));
+    else
+        reduce(std::uint32_t(0));
     return out;
+}
+
+// The previous chart reduced, kept for the next registration against it: a batch registers
+// every chart of an archive against one template. Read only, so shared as it is.
+cv::Mat ReducedPrevious(const QImage& image, const cv::Mat& full, int factor)
+{
+    static std::mutex mutex;
+    static qint64 keptKey = 0;
+    static int keptFactor = 0;
+    static cv::Mat kept;
+    const qint64 key = image.cacheKey();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!kept.empty() && keptKey == key && keptFactor == factor) return kept;
+    }
+    cv::Mat reduced = Reduce(full, factor);
+    const std::lock_guard<std::mutex> lock(mutex);
+    keptKey = key;
+    keptFactor = factor;
+    kept = reduced;
+    return reduced;
 }
 
 cv::Mat PadTo(const cv::Mat& m, cv::Size size)
@@ -391,7 +428,7 @@ ChartRegistration RegisterChart(const QImage& previousImage, const std::vector<T
     // One factor for both, so the two copies are alike.
     const double largest = std::max(double(prevFull.cols) * prevFull.rows, double(nextFull.cols) * nextFull.rows);
     const int factor = std::max(1, int(std::lround(std::sqrt(largest / kAlignPixels))));
-    const cv::Mat prevSmall = Reduce(prevFull, factor), nextSmall = Reduce(nextFull, factor);
+    const cv::Mat prevSmall = ReducedPrevious(prevRgb, prevFull, factor), nextSmall = Reduce(nextFull, factor);
     const GridInk prevInk = FindGridInk(prevSmall), nextInk = FindGridInk(nextSmall);
     if (!prevInk.Found) return Refuse(RegistrationRefusal::BlankPrevious);
     if (!nextInk.Found) return Refuse(RegistrationRefusal::BlankPage);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -23,11 +24,13 @@ struct Block {
     std::size_t Bytes = 0;
 };
 
-// One spare at most, and only while the live large rasters and it stay within three of its
-// size: a chart holds its source, a turned copy and the display, so keeping a spare never
-// raises the peak beyond what a chart needs anyway.
+// Spares of one size, at most g_keep of them (one unless a batch runs several charts at once),
+// and only while the live large rasters and the spares stay within g_keep + 2 of that size: a
+// chart holds its source, a turned copy and the display, so keeping spares never raises the
+// peak beyond what the charts under way need anyway.
 std::mutex g_mutex;
-Block g_spare;
+std::vector<Block> g_spares;
+std::size_t g_keep = 1;
 std::size_t g_liveBytes = 0;
 
 void FreeBlock(const Block& b) { std::free(b.Data); }
@@ -36,34 +39,35 @@ void ReleaseRaster(void* info)
 {
     const Block block = *static_cast<Block*>(info);
     delete static_cast<Block*>(info);
-    Block toFree = block;
+    bool kept = false;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_liveBytes -= block.Bytes;
-        if (!g_spare.Data && g_liveBytes <= 2 * block.Bytes) {
-            g_spare = block;
-            toFree = Block();
+        const std::size_t held = g_liveBytes + (g_spares.size() + 1) * block.Bytes;
+        if (g_spares.size() < g_keep && (g_spares.empty() || g_spares.front().Bytes == block.Bytes) &&
+            held <= (g_keep + 2) * block.Bytes) {
+            g_spares.push_back(block);
+            kept = true;
         }
     }
-    if (toFree.Data) FreeBlock(toFree);
+    if (!kept) FreeBlock(block);
 }
 
 void* TakeMemory(std::size_t bytes)
 {
-    Block stale;
+    std::vector<Block> stale;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (g_spare.Data && g_spare.Bytes == bytes) {
-            void* data = g_spare.Data;
-            g_spare = Block();
+        if (!g_spares.empty() && g_spares.back().Bytes == bytes) {
+            void* data = g_spares.back().Data;
+            g_spares.pop_back();
             g_liveBytes += bytes;
             return data;
         }
-        // A spare of another size would only add to the peak.
-        stale = g_spare;
-        g_spare = Block();
+        // Spares of another size would only add to the peak.
+        stale.swap(g_spares);
     }
-    if (stale.Data) FreeBlock(stale);
+    for (const Block& b : stale) FreeBlock(b);
     void* data = std::aligned_alloc(kHugePage, bytes);
     if (!data) return nullptr;
 #ifdef MADV_HUGEPAGE
@@ -126,16 +130,34 @@ void CopyRasterPixels(QImage& dst, const QImage& src)
 std::size_t SpareRasterBytes()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_spare.Bytes;
+    std::size_t bytes = 0;
+    for (const Block& b : g_spares) bytes += b.Bytes;
+    return bytes;
 }
 
 void ReleaseSpareRaster()
 {
-    Block spare;
+    std::vector<Block> spares;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        spare = g_spare;
-        g_spare = Block();
+        spares.swap(g_spares);
     }
-    if (spare.Data) FreeBlock(spare);
+    for (const Block& b : spares) FreeBlock(b);
+}
+
+int KeepSpareRasters(int n)
+{
+    std::vector<Block> extra;
+    int was = 1;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        was = int(g_keep);
+        g_keep = std::size_t(std::max(1, n));
+        while (g_spares.size() > g_keep) {
+            extra.push_back(g_spares.back());
+            g_spares.pop_back();
+        }
+    }
+    for (const Block& b : extra) FreeBlock(b);
+    return was;
 }

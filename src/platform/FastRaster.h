@@ -8,7 +8,7 @@
 
 /// A w x h RGB32 raster (contents undefined). From a few MB up its lines are padded to whole
 /// 64-byte cache lines and it lies on 2 MB aligned memory advised for huge pages (plain pages
-/// where the system offers none), or on the spare kept from the last large raster released
+/// where the system offers none), or on a spare kept from the last large rasters released
 /// when that is the same size. Null when the memory cannot be had.
 QImage NewFastRaster(int w, int h);
 
@@ -18,8 +18,12 @@ QImage FastRasterCopy(const QImage& image);
 /// Copies the pixels `dst` and `src` (both RGB32) have in common, large rasters in two threads.
 void CopyRasterPixels(QImage& dst, const QImage& src);
 
-/// Bytes of the spare raster kept for the next request of its size (0 when none).
+/// Bytes of the spare rasters kept for the next requests of their size (0 when none).
 std::size_t SpareRasterBytes();
 
-/// Returns the spare raster's memory to the system.
+/// Returns the spare rasters' memory to the system.
 void ReleaseSpareRaster();
+
+/// Keeps up to n spares of a size (1 unless set): n charts at once release n rasters a chart,
+/// and each would otherwise fault fresh memory in for the next one. Returns the number before.
+int KeepSpareRasters(int n);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -66,6 +67,7 @@ TEST(FastRaster, CopiesBetweenRastersOfDifferentStrides)
 
 TEST(FastRaster, KeepsOneSpareOfTheLastSizeOnly)
 {
+    const int before = KeepSpareRasters(1);
     ReleaseSpareRaster();
     const void* first = nullptr;
     {
@@ -81,6 +83,39 @@ TEST(FastRaster, KeepsOneSpareOfTheLastSizeOnly)
     QImage other = NewFastRaster(2000, 3100); // another size: the spare would only add to the peak
     EXPECT_EQ(SpareRasterBytes(), 0u);
     other = QImage();
+    ReleaseSpareRaster();
+    EXPECT_EQ(SpareRasterBytes(), 0u);
+    KeepSpareRasters(before);
+}
+
+TEST(FastRaster, KeepsASpareForEachChartUnderWay)
+{
+    ReleaseSpareRaster();
+    const int before = KeepSpareRasters(2);
+    std::size_t one = 0; // a raster's block, as the system gave it
+    {
+        const QImage a = NewFastRaster(3000, 2000);
+    }
+    one = SpareRasterBytes();
+    ASSERT_GE(one, std::size_t(3000) * 2000 * 4);
+    ReleaseSpareRaster();
+    std::set<const void*> released;
+    {
+        QImage a = NewFastRaster(3000, 2000), b = NewFastRaster(3000, 2000);
+        ASSERT_FALSE(a.isNull() || b.isNull());
+        released = {a.constBits(), b.constBits()};
+    }
+    EXPECT_EQ(SpareRasterBytes(), 2 * one) << "both kept for the next two charts";
+    {
+        QImage a = NewFastRaster(3000, 2000), b = NewFastRaster(3000, 2000);
+        EXPECT_EQ((std::set<const void*>{a.constBits(), b.constBits()}), released) << "no fresh memory";
+        EXPECT_EQ(SpareRasterBytes(), 0u);
+        QImage c = NewFastRaster(3000, 2000); // a third under way: on fresh memory, and not kept
+        EXPECT_EQ(released.count(c.constBits()), 0u);
+    }
+    EXPECT_EQ(SpareRasterBytes(), 2 * one) << "two at most";
+    EXPECT_EQ(KeepSpareRasters(before), 2);
+    EXPECT_EQ(SpareRasterBytes(), one) << "back to one spare";
     ReleaseSpareRaster();
     EXPECT_EQ(SpareRasterBytes(), 0u);
 }
