@@ -28,8 +28,11 @@ struct Block {
 // and only while the live large rasters and the spares stay within g_keep + 2 of that size: a
 // chart holds its source, a turned copy and the display, so keeping spares never raises the
 // peak beyond what the charts under way need anyway.
+// A plain array: nothing to destroy at exit while a raster may still be released.
+constexpr std::size_t kMostSpares = 64;
 std::mutex g_mutex;
-std::vector<Block> g_spares;
+Block g_spares[kMostSpares];
+std::size_t g_spareCount = 0;
 std::size_t g_keep = 1;
 std::size_t g_liveBytes = 0;
 
@@ -43,10 +46,10 @@ void ReleaseRaster(void* info)
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_liveBytes -= block.Bytes;
-        const std::size_t held = g_liveBytes + (g_spares.size() + 1) * block.Bytes;
-        if (g_spares.size() < g_keep && (g_spares.empty() || g_spares.front().Bytes == block.Bytes) &&
+        const std::size_t held = g_liveBytes + (g_spareCount + 1) * block.Bytes;
+        if (g_spareCount < g_keep && (g_spareCount == 0 || g_spares[0].Bytes == block.Bytes) &&
             held <= (g_keep + 2) * block.Bytes) {
-            g_spares.push_back(block);
+            g_spares[g_spareCount++] = block;
             kept = true;
         }
     }
@@ -58,14 +61,14 @@ void* TakeMemory(std::size_t bytes)
     std::vector<Block> stale;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (!g_spares.empty() && g_spares.back().Bytes == bytes) {
-            void* data = g_spares.back().Data;
-            g_spares.pop_back();
+        if (g_spareCount > 0 && g_spares[g_spareCount - 1].Bytes == bytes) {
+            void* data = g_spares[--g_spareCount].Data;
             g_liveBytes += bytes;
             return data;
         }
         // Spares of another size would only add to the peak.
-        stale.swap(g_spares);
+        stale.assign(g_spares, g_spares + g_spareCount);
+        g_spareCount = 0;
     }
     for (const Block& b : stale) FreeBlock(b);
     void* data = std::aligned_alloc(kHugePage, bytes);
@@ -131,7 +134,7 @@ std::size_t SpareRasterBytes()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     std::size_t bytes = 0;
-    for (const Block& b : g_spares) bytes += b.Bytes;
+    for (std::size_t i = 0; i < g_spareCount; ++i) bytes += g_spares[i].Bytes;
     return bytes;
 }
 
@@ -140,7 +143,8 @@ void ReleaseSpareRaster()
     std::vector<Block> spares;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        spares.swap(g_spares);
+        spares.assign(g_spares, g_spares + g_spareCount);
+        g_spareCount = 0;
     }
     for (const Block& b : spares) FreeBlock(b);
 }
@@ -152,11 +156,8 @@ int KeepSpareRasters(int n)
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         was = int(g_keep);
-        g_keep = std::size_t(std::max(1, n));
-        while (g_spares.size() > g_keep) {
-            extra.push_back(g_spares.back());
-            g_spares.pop_back();
-        }
+        g_keep = std::clamp<std::size_t>(std::size_t(std::max(1, n)), 1, kMostSpares);
+        while (g_spareCount > g_keep) extra.push_back(g_spares[--g_spareCount]);
     }
     for (const Block& b : extra) FreeBlock(b);
     return was;

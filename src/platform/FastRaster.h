@@ -24,6 +24,6 @@ std::size_t SpareRasterBytes();
 /// Returns the spare rasters' memory to the system.
 void ReleaseSpareRaster();
 
-/// Keeps up to n spares of a size (1 unless set): n charts at once release n rasters a chart,
+/// Keeps up to n spares of a size (1 unless set, 64 at most): n charts at once release n rasters a chart,
 /// and each would otherwise fault fresh memory in for the next one. Returns the number before.
 int KeepSpareRasters(int n);
