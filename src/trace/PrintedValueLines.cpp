@@ -25,7 +25,9 @@ constexpr int kNeighbours = 4;         // samples on either side a sample is che
 constexpr double kOffCourseRows = 0.6; // off their course by more, a sample is not the line's
 constexpr double kBendPerSample = 0.1; // rows a sample a printed line's slope may leave the plane's
 constexpr int kAhead = 4;              // samples ahead a line's rows are fetched
-constexpr int kClearSamples = 4;       // found in a row, so clear that every other sample will do
+constexpr int kClearSamples = 4;       // found in a row, so clear that fewer samples will do
+constexpr int kMostStride = 4;         // samples a clear line is stepped along
+constexpr double kClearOffCourse = 0.5; // rows off its course a stroke is a doubt
 
 /// The grid-likeness of the pixels of a few columns, each pixel's worked out once: the count of
 /// the value step probes the same columns every third row.
@@ -589,13 +591,13 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
 
         // Followed to either side, each sample looked for where the line's last few samples lead
         // (a printed line bends slowly): a stroke off that course is something crossing it, not
-        // the line, and the window widens only as a gap grows. Where the line runs clear every
-        // other sample is looked at (the skipped ones are bridged with the gaps); at the first
-        // doubt the one skipped is looked at too, and every sample until the line runs clear again.
+        // the line, and the window widens only as a gap grows. Where the line runs clear only
+        // every few samples are looked at (the skipped ones are bridged with the gaps); at the
+        // first doubt (nothing there, a stroke too tall or off the course) the ones skipped are
+        // looked at too, and every sample until the line runs clear again.
         for (int dir : {1, -1}) {
             std::vector<std::pair<int, double>> recent{{j0, y->Centre}};
-            int misses = 0, clear = 0, last = j0;
-            bool everySample = true;
+            int misses = 0, clear = 0, last = j0, stride = 1;
             for (int j = j0 + dir; j >= 0 && j < samples;) {
                 // Across a gap the line is carried on at the plane's slope: a slope fitted to a few
                 // samples would carry it off over a long one.
@@ -607,15 +609,15 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
                                               : recent.back().second + planeSlope * std::abs(j - recent.back().first);
                 if (at < -track || at > raster.Height - 1 + track) break;
                 const double window = lost ? acquire : std::min(track, 1.0 + 0.15 * misses);
-                const int stride = everySample ? 1 : 2;
                 sampler.Prefetch((j + stride * kAhead * dir) * kSampleStep, at + planeSlope * stride * kAhead, window);
                 auto found = sampler.Near(j * kSampleStep, at, window, -cx / cy);
                 // After a gap the wider window may take up another stroke: it must go on as the line does.
                 if (found && misses > 2 && !GoesOn(sampler, plane, value, j, found->Centre, dir)) found.reset();
-                const bool doubtful = !found || found->Rows > y->Rows + 1;
-                if (doubtful && j - last == 2 * dir) {
-                    j = last + dir; // the sample skipped first
-                    everySample = true;
+                const bool doubtful =
+                    !found || found->Rows > y->Rows + 1 || std::fabs(found->Centre - at) > kClearOffCourse;
+                if (doubtful && std::abs(j - last) > 1) {
+                    j = last + dir; // the samples skipped first
+                    stride = 1;
                     clear = 0;
                     continue;
                 }
@@ -629,11 +631,11 @@ PrintedValueLines FindPrintedValueLines(const TChartState& s, int chartType, con
                     ++misses;
                 }
                 clear = doubtful ? 0 : clear + 1;
-                if (clear >= kClearSamples) everySample = false;
-                if (std::abs(j - last) == 2) skipped[size_t(j - dir)] = 1;
+                stride = clear >= kClearSamples ? kMostStride : 1;
+                for (int k = last + dir; k != j; k += dir) skipped[size_t(k)] = 1;
                 last = j;
                 // The last sample is looked at whatever the stride.
-                const int next = j + (everySample ? 1 : 2) * dir;
+                const int next = j + stride * dir;
                 j = next >= 0 && next < samples ? next : j + dir;
             }
         }
