@@ -2,10 +2,10 @@
 // template, solve (finding the printed value lines too, as the window's solve does), trace, write. Budgets in the same
 // run: at most 3 x BM_DecodeFloor_12000x5000 for one chart; two charts at once on two cores at least 1.7 times as many
 // charts a second as one at a time (BM_BatchTwoCharts_12000x5000/jobs:2 against /jobs:1).
+#include "BatchCharts.h"
 #include "BenchSupport.h"
 #include "ChartSequence.h"
 #include "batch/BatchRun.h"
-#include "calibration/BasicDataFile.h"
 #include "trace/PrintedValueLines.h"
 
 #include <QDir>
@@ -43,21 +43,10 @@ struct ArchiveScene {
         ScannedChart tpl = ScanChart(form, first);
         const QString tplImage = QDir(Dir.path()).filePath(QStringLiteral("first.jpg"));
         tpl.Image.save(tplImage, "JPEG", 90);
-        TChartState s;
-        s.Rows = TruthPicks(tpl, {0, 2, 4, 6, 8, 10});
-        s.GridPointCount = int(s.Rows.size());
-        s.LeftTime = form.LeftTime;
-        s.RightTime = form.RightTime();
-        s.StartTime = form.LeftTime + 60 * OneMinute;
-        s.EndTime = form.RightTime() - 60 * OneMinute;
-        s.BackColor = form.PaperColor;
-        s.GridColor = form.GridColor;
-        s.TraceColor = RGBToColor(0, 0, 255);
         Template = QDir(Dir.path()).filePath(QStringLiteral("first.WXD"));
-        QFile f(Template);
-        if (!f.open(QIODevice::WriteOnly)) return;
-        f.write(QByteArray::fromStdString(BasicDataText(s, BasicDataSetup{tplImage, ctBarogram, 2, 0})));
-        f.close();
+        if (!WriteBatchTemplate(tpl, form, {0, 2, 4, 6, 8, 10}, tplImage, Template)) return;
+        // Each chart traced as the template is, an hour in from either end.
+        const TDateTime start = form.LeftTime + 60 * OneMinute, end = form.RightTime() - 60 * OneMinute;
 
         std::string manifest = "image,left,right,start,end\n";
         for (int k = 1; k <= 2; ++k) {
@@ -71,9 +60,9 @@ struct ArchiveScene {
             const ScannedChart chart = ScanChart(form, next);
             const QString name = QStringLiteral("week%1.jpg").arg(k);
             chart.Image.save(QDir(Dir.path()).filePath(name), "JPEG", 75);
-            manifest += fmt::format("{},{},{},{},{}\n", name.toStdString(), Date(s.LeftTime).toStdString(),
-                                    Date(s.RightTime).toStdString(), Date(s.StartTime).toStdString(),
-                                    Date(s.EndTime).toStdString());
+            manifest += fmt::format("{},{},{},{},{}\n", name.toStdString(), Date(form.LeftTime).toStdString(),
+                                    Date(form.RightTime()).toStdString(), Date(start).toStdString(),
+                                    Date(end).toStdString());
         }
         Manifest = QDir(Dir.path()).filePath(QStringLiteral("charts.csv"));
         QFile m(Manifest);

@@ -16,6 +16,26 @@ constexpr int kWidth = 1600, kHeight = 720, kSpan = 2880;
 
 } // namespace
 
+bool WriteBatchTemplate(const ScannedChart& tpl, const SyntheticChartOptions& form, const std::vector<size_t>& rows,
+                        const QString& image, const QString& path)
+{
+    TChartState s;
+    s.Rows = TruthPicks(tpl, rows);
+    s.GridPointCount = int(s.Rows.size());
+    s.LeftTime = form.LeftTime;
+    s.RightTime = form.RightTime();
+    s.StartTime = form.LeftTime + 60 * OneMinute;
+    s.EndTime = form.RightTime() - 60 * OneMinute;
+    s.BackColor = form.PaperColor;
+    s.GridColor = form.GridColor;
+    s.TraceColor = RGBToColor(0, 0, 255);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    const QByteArray text = QByteArray::fromStdString(
+        BasicDataText(s, BasicDataSetup{image, int(SyntheticChartType::Barogram), 2, 0}));
+    return f.write(text) == text.size();
+}
+
 SyntheticChartOptions BatchFormOptions(SyntheticChartType type, int chartIndex)
 {
     SyntheticChartOptions o = SyntheticChartOptions::ForType(type).ScaledTo(kWidth, kHeight);
@@ -83,25 +103,9 @@ BatchChartsFolder WriteBatchCharts(const QString& folder, bool firstOnly)
     const ScannedChart tpl = ScanChart(first, ScanTake{});
     const QString tplImage = dir.filePath(QStringLiteral("first.png"));
     tpl.Image.save(tplImage);
-    {
-        const size_t n = tpl.Chart.ValueLines.size();
-        TChartState s;
-        const std::vector<TCalibrationRow> rows = TruthPicks(tpl, {0, n / 4, n / 2, (3 * n) / 4, n - 1});
-        s.Rows = rows;
-        s.GridPointCount = int(rows.size());
-        s.LeftTime = first.LeftTime;
-        s.RightTime = first.RightTime();
-        s.StartTime = first.LeftTime + 60 * OneMinute;
-        s.EndTime = first.RightTime() - 60 * OneMinute;
-        s.BackColor = first.PaperColor;
-        s.GridColor = first.GridColor;
-        s.TraceColor = RGBToColor(0, 0, 255);
-        const BasicDataSetup setup{tplImage, int(SyntheticChartType::Barogram), 2, 0};
-        b.Template = dir.filePath(QStringLiteral("first.WXD"));
-        QFile f(b.Template);
-        f.open(QIODevice::WriteOnly);
-        f.write(QByteArray::fromStdString(BasicDataText(s, setup)));
-    }
+    b.Template = dir.filePath(QStringLiteral("first.WXD"));
+    const size_t n = tpl.Chart.ValueLines.size();
+    WriteBatchTemplate(tpl, first, {0, n / 4, n / 2, (3 * n) / 4, n - 1}, tplImage, b.Template);
     b.ValueStep = first.ValueStep;
 
     for (size_t i = 0; i < std::size(charts); ++i) {

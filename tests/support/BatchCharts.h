@@ -25,6 +25,13 @@ struct BatchChartsFolder {
     QString BlankPage, OtherForm;
 };
 
+/// Writes at `path` the basic-data file of the barogram `tpl` (drawn with `form`, its scan saved
+/// at `image`) calibrated on the truth of the value lines `rows`, to be traced from an hour
+/// after its left time line to an hour before its right in blue: a template as the operator
+/// leaves it. False when the file cannot be written.
+bool WriteBatchTemplate(const ScannedChart& tpl, const SyntheticChartOptions& form, const std::vector<size_t>& rows,
+                        const QString& image, const QString& path);
+
 /// The printed form of the folder's charts (`type` for the other form), drawn for the chart
 /// `chartIndex` two days after the first.
 SyntheticChartOptions BatchFormOptions(SyntheticChartType type, int chartIndex);

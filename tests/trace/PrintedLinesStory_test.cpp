@@ -6,6 +6,7 @@
 #include "FormActions.h"
 #include "FormFixture.h"
 #include "OnScreenCalibration.h"
+#include "SamePrintedLines.h"
 #include "SyntheticChart.h"
 #include "calibration/BasicDataFile.h"
 #include "calibration/CalibrationSolve.h"
@@ -18,7 +19,6 @@
 #include <QStatusBar>
 
 #include <cmath>
-#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -138,16 +138,7 @@ TEST_F(PrintedLinesStoryTest, TheLinesShowOnRequestAndLoadSavedFindsThemAgain)
     ASSERT_TRUE(dialogs->Done());
     ASSERT_TRUE(S().PrintedLines);
     EXPECT_TRUE(S().ReadAgainstPrint);
-    const PrintedValueLines& again = *S().PrintedLines;
-    EXPECT_EQ(again.ValueStep, found.ValueStep);
-    ASSERT_EQ(again.Lines.size(), found.Lines.size());
-    for (size_t k = 0; k < found.Lines.size(); ++k) {
-        EXPECT_EQ(again.Lines[k].Value, found.Lines[k].Value);
-        ASSERT_EQ(again.Lines[k].Y.size(), found.Lines[k].Y.size());
-        EXPECT_EQ(
-            std::memcmp(again.Lines[k].Y.data(), found.Lines[k].Y.data(), found.Lines[k].Y.size() * sizeof(float)), 0)
-            << "line " << found.Lines[k].Value;
-    }
+    ExpectSameLines(found, *S().PrintedLines);
 }
 
 // The operator reads a traced chart against the model instead: every value is the plane's at its

@@ -6,6 +6,7 @@
 #include "FormActions.h"
 #include "FormFixture.h"
 #include "OnScreenCalibration.h"
+#include "SamePrintedLines.h"
 #include "SyntheticChart.h"
 #include "calibration/CalibrationSolve.h"
 #include "calibration/ChartMapping.h"
@@ -15,7 +16,6 @@
 #include <QStatusBar>
 
 #include <cmath>
-#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -156,15 +156,7 @@ TEST_F(PrintedTimeLinesStoryTest, TheTimeLinesShowOnRequestAndLoadSavedFindsThem
     form->LoadSavedBtnClick();
     ASSERT_TRUE(dialogs->Done());
     ASSERT_TRUE(S().PrintedTimes);
-    const PrintedTimeLines& again = *S().PrintedTimes;
-    ASSERT_EQ(again.Lines.size(), found.Lines.size());
-    for (size_t k = 0; k < found.Lines.size(); ++k) {
-        EXPECT_EQ(again.Lines[k].Minutes, found.Lines[k].Minutes);
-        ASSERT_EQ(again.Lines[k].X.size(), found.Lines[k].X.size());
-        EXPECT_EQ(
-            std::memcmp(again.Lines[k].X.data(), found.Lines[k].X.data(), found.Lines[k].X.size() * sizeof(float)), 0)
-            << "line " << found.Lines[k].Minutes;
-    }
+    ExpectSameLines(found, *S().PrintedTimes);
 }
 
 // A trace by hand on the same print: each step's point lies where the segment between two

@@ -1,13 +1,13 @@
 // The printed value lines followed in the scan, against the renderer's truth: bowed and unevenly
 // printed lines, crossed by the pen and the time lines, found to their centre along their length.
 #include "SyntheticChart.h"
+#include "SamePrintedLines.h"
 #include "TruthCalibration.h"
 #include "trace/PrintedValueLines.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -94,18 +94,7 @@ TEST(PrintedValueLines, TwoThreadsFindTheLinesOneFinds)
     };
     const PrintedValueLines alone = find(1);
     ASSERT_EQ(alone.Lines.size(), size_t(o.ValueLines));
-    for (int run = 0; run < 3; ++run) {
-        const PrintedValueLines shared = find(2);
-        ASSERT_EQ(shared.Lines.size(), alone.Lines.size());
-        for (size_t k = 0; k < alone.Lines.size(); ++k) {
-            const PrintedValueLine &a = alone.Lines[k], &b = shared.Lines[k];
-            EXPECT_EQ(a.Value, b.Value) << "line " << k;
-            EXPECT_EQ(a.Seen, b.Seen) << "line " << a.Value;
-            EXPECT_EQ(a.Bridged, b.Bridged) << "line " << a.Value;
-            ASSERT_EQ(a.Y.size(), b.Y.size());
-            EXPECT_EQ(std::memcmp(a.Y.data(), b.Y.data(), a.Y.size() * sizeof(float)), 0) << "line " << a.Value;
-        }
-    }
+    for (int run = 0; run < 3; ++run) ExpectSameLines(alone, find(2));
 }
 
 TEST(PrintedValueLines, NothingIsFoundOnABlankPageAHygrogramOrWithoutAStep)
@@ -127,9 +116,7 @@ TEST(PrintedValueLines, NothingIsFoundOnABlankPageAHygrogramOrWithoutAStep)
     const PrintedValueLines a = FindPrintedValueLines(s, 0, scan, o.PaperColor, o.GridColor, o.InkColor, o.ValueStep);
     const PrintedValueLines b = FindPrintedValueLines(s, 0, scan, o.PaperColor, o.GridColor, o.InkColor, o.ValueStep);
     ASSERT_EQ(a.Lines.size(), size_t(o.ValueLines));
-    ASSERT_EQ(a.Lines.size(), b.Lines.size());
-    for (size_t k = 0; k < a.Lines.size(); ++k)
-        EXPECT_EQ(std::memcmp(a.Lines[k].Y.data(), b.Lines[k].Y.data(), a.Lines[k].Y.size() * sizeof(float)), 0);
+    ExpectSameLines(a, b);
 }
 
 } // namespace
